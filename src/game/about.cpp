@@ -1,0 +1,100 @@
+#include "about.h"
+
+#include "application.h"
+#include "image.h"
+#include "panel.h"
+#include "windowstyle.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+
+TAboutBox *AboutBox = nullptr;
+
+namespace {
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at, bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(windowFont(11, bold));
+    label->move(at);
+    return label;
+}
+
+Image *makeTile(QWidget *parent, const char *name, int value, QRect geometry)
+{
+    auto *tile = new Image(parent);
+    tile->setObjectName(QLatin1String(name));
+    tile->setStretch(true);
+    tile->setPicture(QPixmap(QStringLiteral(":/pictures/block%1.png").arg(value)));
+    tile->setGeometry(geometry);
+    return tile;
+}
+} // namespace
+
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("Tietoja Vormasta"));
+    setFont(windowFont(11, false));
+    setBackground(this, QColor(128, 0, 0));
+    setFixedSize(298, 193);
+    // Only the main window's closing ends the program, even while this box is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    Panel1 = new Panel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(8, 8, 281, 153);
+    Panel1->setBevels(Panel::Bevel::Lowered, Panel::Bevel::Raised, 1);
+    Panel1->setColor(QColor(0, 128, 0));
+
+    ProgramIcon = makeTile(Panel1, "ProgramIcon", 9, {8, 8, 65, 57});
+
+    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("Vormat"), {112, 16}, true);
+    ProductName->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    ProductName->adjustSize();
+    Version = makeLabel(Panel1, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"), {112, 40}, true);
+    Version->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Version->adjustSize();
+    Comments = makeLabel(Panel1, "Comments", QStringLiteral("Vormat-tiimi"), {112, 64}, true);
+    Comments->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Comments->setWordWrap(true);
+    Comments->setFixedWidth(Panel1->width() - 112 - 8);
+    Comments->adjustSize();
+
+    OKButton = new QPushButton(QStringLiteral("SELVÄ!"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(111, 164, 75, 25);
+    OKButton->setFont(windowFont(11, true));
+    OKButton->setDefault(true);  // Enter presses it
+
+    Label1 = makeLabel(Panel1, "Label1",
+                       QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. "
+                                      "Jos tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää "
+                                      "hauskaa..."),
+                       {13, 96}, false);
+    Label1->setGeometry(13, 96, 257, 49);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setWordWrap(true);
+
+    Image1 = makeTile(Panel1, "Image1", 5, {40, 24, 65, 57});
+
+    connect(OKButton, &QPushButton::clicked, this, [this] { guarded([this] { OKButtonClick(); }); });
+
+    if (const QScreen *display = screen())
+        move(display->availableGeometry().center() - rect().center());
+    AboutBox = this;
+}
+
+TAboutBox::~TAboutBox()
+{
+    if (AboutBox == this)
+        AboutBox = nullptr;
+}
+
+void TAboutBox::OKButtonClick()
+{
+    hide();
+}

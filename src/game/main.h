@@ -1,0 +1,83 @@
+// The main window and the game it carries: the board, the score panel, the menu,
+// the four sound cues, and the rules that deal, take and judge.
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class Image;
+class MediaPlayer;
+class Panel;
+class QAction;
+class QLabel;
+class QMenu;
+class RandomSource;
+
+class TForm1 : public QMainWindow
+{
+public:
+    static constexpr int BlockCount = 25;
+
+    // FormCreate runs inside the constructor, once every control exists.
+    explicit TForm1(std::unique_ptr<RandomSource> random);
+    TForm1();  // chance from the clock
+    ~TForm1() override;
+
+    // Controls, in the order the window creates them.
+    Image *Image1;   // title picture
+    Panel *Panel1;   // the board
+    Image *YKKONEN;  // the one (1)
+    Image *KOLMO2, *KOLMO1, *KOLMO3;  // threes
+    Image *VIISI1, *VIISI2, *VIISI3, *VIISI4, *VIISI5;  // fives
+    Image *SEITSE1, *SEITSE2, *SEITSE7, *SEITSE6, *SEITSE5, *SEITSE4, *SEITSE3;  // sevens
+    Image *YSI1, *YSI2, *YSI7, *YSI6, *YSI5, *YSI4, *YSI3, *YSI8, *YSI9;  // nines
+    MediaPlayer *MediaPlayer1;  // overshoot cue
+    MediaPlayer *MediaPlayer2;  // hit cue
+    MediaPlayer *MediaPlayer3;  // start cue
+    MediaPlayer *MediaPlayer4;  // click cue
+    Panel *Panel2;   // the score panel
+    QLabel *Label5;  // score
+    QLabel *Label7;  // "KENTTÄ" heading
+    QLabel *Label6;  // level
+    QLabel *Label3;  // "TAVOITE" heading
+    QLabel *Label4;  // target
+    QLabel *Label1;  // "SUMMA" heading
+    QLabel *Label2;  // sum
+    QMenu *Tiedosto1;  // "Tiedosto" — File
+    QAction *Uusi1;    // "Uusi" — new game
+    QAction *Lopeta1;  // "Lopeta" — quit
+    QMenu *Tietoja1;   // "Ohje" — Help
+    QAction *Tietoja2; // "Tietoja" — About
+
+    // Game state, from the moment the window exists; nothing else initialises it.
+    std::int32_t ARVO = 0;      // value of the block taken last
+    std::int8_t KOKO = 3;       // cells along each side of the board
+    std::int32_t SUMMA = 0;     // sum of the blocks taken this level
+    std::int32_t TAVOITE = 0;   // target of this level
+    std::int32_t PISTEET = 10;  // score
+    std::int32_t KENTTA = 0;    // level number since the last new game
+    std::array<bool, BlockCount> NAKYVAT{};  // block i is on the board: in play and not taken
+
+    // The blocks in index order, the order dealing and showing walk them.
+    const std::array<Image *, BlockCount> &blocks() const { return m_blocks; }
+    static std::int32_t blockValue(int index);
+
+    void ALUSTA();   // deal a new level
+    void PAIVITA();  // show the blocks on the board and judge the level
+
+    void YKKONENClick(QObject *Sender);  // take a clicked block
+    void FormCreate();    // start-up: chance, sounds, the first hidden deal
+    void Uusi1Click();    // new game
+    void Lopeta1Click();  // quit
+    void Tietoja2Click(); // about box
+
+private:
+    void createControls();  // the window's definition, in maindefinition.cpp
+    void connectEvents();
+
+    std::unique_ptr<RandomSource> m_random;
+    std::array<Image *, BlockCount> m_blocks{};
+};

@@ -1,0 +1,150 @@
+// The main window's definition: every control with its place, look and name,
+// created in a fixed order. Later children lie above earlier ones, so the order
+// of the block images is also their first stacking order, bottom to top.
+#include "main.h"
+
+#include "image.h"
+#include "mediaplayer.h"
+#include "panel.h"
+#include "windowstyle.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
+                  Qt::Alignment alignment, int pixels, const QColor &color, bool sizedToText)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setFont(windowFont(pixels, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    if (sizedToText)
+        label->adjustSize();
+    return label;
+}
+
+Image *makeBlock(Panel *board, const char *name, int value)
+{
+    auto *block = new Image(board);
+    block->setObjectName(QLatin1String(name));
+    block->setPicture(QPixmap(QStringLiteral(":/pictures/block%1.png").arg(value)));
+    block->setGeometry(8, 8, 60, 60);
+    block->setCursor(Qt::PointingHandCursor);
+    block->setAccessibleName(QString::number(value));
+    return block;
+}
+
+MediaPlayer *makePlayer(QObject *owner, const char *name)
+{
+    auto *player = new MediaPlayer(owner);
+    player->setObjectName(QLatin1String(name));
+    return player;
+}
+} // namespace
+
+void TForm1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("VORMAT"));
+    // A fixed border with only the system menu and the close button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(windowFont(11, false));
+    setWindowIcon(programIcon());
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(367, 241);
+    setBackground(client, Qt::black);
+    setCentralWidget(client);
+
+    Image1 = new Image(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPicture(QPixmap(QStringLiteral(":/pictures/title.png")));
+    Image1->setGeometry(-2, -2, 371, 244);
+    Image1->setAccessibleName(QStringLiteral("VORMAT"));
+
+    Panel1 = new Panel(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(18, 18, 209, 205);
+    Panel1->setBevels(Panel::Bevel::Lowered, Panel::Bevel::None, 2);
+    Panel1->setColor(QColor(0, 128, 0));
+    Panel1->hide();
+
+    YKKONEN = makeBlock(Panel1, "YKKONEN", 1);
+    KOLMO2 = makeBlock(Panel1, "KOLMO2", 3);
+    KOLMO1 = makeBlock(Panel1, "KOLMO1", 3);
+    KOLMO3 = makeBlock(Panel1, "KOLMO3", 3);
+    VIISI1 = makeBlock(Panel1, "VIISI1", 5);
+    VIISI2 = makeBlock(Panel1, "VIISI2", 5);
+    VIISI3 = makeBlock(Panel1, "VIISI3", 5);
+    VIISI4 = makeBlock(Panel1, "VIISI4", 5);
+    VIISI5 = makeBlock(Panel1, "VIISI5", 5);
+    SEITSE1 = makeBlock(Panel1, "SEITSE1", 7);
+    SEITSE2 = makeBlock(Panel1, "SEITSE2", 7);
+    SEITSE7 = makeBlock(Panel1, "SEITSE7", 7);
+    SEITSE6 = makeBlock(Panel1, "SEITSE6", 7);
+    SEITSE5 = makeBlock(Panel1, "SEITSE5", 7);
+    SEITSE4 = makeBlock(Panel1, "SEITSE4", 7);
+    SEITSE3 = makeBlock(Panel1, "SEITSE3", 7);
+    YSI1 = makeBlock(Panel1, "YSI1", 9);
+    YSI2 = makeBlock(Panel1, "YSI2", 9);
+    YSI7 = makeBlock(Panel1, "YSI7", 9);
+    YSI6 = makeBlock(Panel1, "YSI6", 9);
+    YSI5 = makeBlock(Panel1, "YSI5", 9);
+    YSI4 = makeBlock(Panel1, "YSI4", 9);
+    YSI3 = makeBlock(Panel1, "YSI3", 9);
+    YSI8 = makeBlock(Panel1, "YSI8", 9);
+    YSI9 = makeBlock(Panel1, "YSI9", 9);
+
+    MediaPlayer1 = makePlayer(this, "MediaPlayer1");
+    MediaPlayer2 = makePlayer(this, "MediaPlayer2");
+    MediaPlayer3 = makePlayer(this, "MediaPlayer3");
+    MediaPlayer4 = makePlayer(this, "MediaPlayer4");
+
+    Panel2 = new Panel(client);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(248, 8, 105, 225);
+    Panel2->setBevels(Panel::Bevel::Lowered, Panel::Bevel::Raised, 1);
+    Panel2->setColor(QColor(128, 128, 128));
+    Panel2->hide();
+
+    const QColor maroon(128, 0, 0);
+    Label5 = makeLabel(Panel2, "Label5", QStringLiteral("10"), {8, 8, 89, 33}, Qt::AlignHCenter, 24, maroon, false);
+    Label7 = makeLabel(Panel2, "Label7", QStringLiteral("KENTTÄ"), {16, 72, 68, 20}, Qt::AlignLeft, 16, Qt::black, true);
+    Label6 = makeLabel(Panel2, "Label6", QStringLiteral("0"), {16, 88, 73, 24}, Qt::AlignHCenter, 19, Qt::white, false);
+    Label3 = makeLabel(Panel2, "Label3", QStringLiteral("TAVOITE"), {13, 120, 76, 20}, Qt::AlignLeft, 16, Qt::black, true);
+    Label4 = makeLabel(Panel2, "Label4", QStringLiteral("0"), {15, 138, 74, 25}, Qt::AlignHCenter, 19, Qt::white, false);
+    Label1 = makeLabel(Panel2, "Label1", QStringLiteral("SUMMA"), {15, 168, 66, 20}, Qt::AlignLeft, 16, Qt::black, true);
+    Label2 = makeLabel(Panel2, "Label2", QStringLiteral("0"), {15, 184, 74, 27}, Qt::AlignHCenter, 19, Qt::white, false);
+    // The numbers read out with what they count; the score has no heading on screen.
+    Label5->setAccessibleDescription(QStringLiteral("Pisteet"));
+    Label6->setAccessibleDescription(QStringLiteral("Kenttä"));
+    Label4->setAccessibleDescription(QStringLiteral("Tavoite"));
+    Label2->setAccessibleDescription(QStringLiteral("Summa"));
+
+    // No accelerator letters and no shortcut keys.
+    Tiedosto1 = menuBar()->addMenu(QStringLiteral("Tiedosto"));
+    Tiedosto1->setObjectName(QStringLiteral("Tiedosto1"));
+    Uusi1 = Tiedosto1->addAction(QStringLiteral("Uusi"));
+    Uusi1->setObjectName(QStringLiteral("Uusi1"));
+    Lopeta1 = Tiedosto1->addAction(QStringLiteral("Lopeta"));
+    Lopeta1->setObjectName(QStringLiteral("Lopeta1"));
+    Tietoja1 = menuBar()->addMenu(QStringLiteral("Ohje"));
+    Tietoja1->setObjectName(QStringLiteral("Tietoja1"));
+    Tietoja2 = Tietoja1->addAction(QStringLiteral("Tietoja"));
+    Tietoja2->setObjectName(QStringLiteral("Tietoja2"));
+
+    // The client area keeps its size below the menu bar, and the window cannot be resized.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen *display = screen())
+        move(display->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,54 @@
+// The application object: Qt's application, the program's title, and the default
+// error reporter that every event handler of the game runs under.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+class Application
+{
+public:
+    Application(int &argc, char **argv);
+    ~Application();
+
+    // Shows the main form and dispatches events until it is closed.
+    int run(QWidget &mainForm);
+
+    // The program file's name without folder and extension, first letter as
+    // stored and the rest in lower case: "vormat".
+    static QString title();
+    static QString titleOf(const QString &programPath);
+
+    // Shows an error as the program reports every error: a stop box with the
+    // title as caption, the text ended with a full stop where it needs one.
+    static void showError(const QString &text);
+
+    // The text as shown: a full stop is added when the last character sorts
+    // after '.', so not after '.', ',', '!' or ')'.
+    static QString messageText(const QString &text);
+
+    // Tests take the reports here instead of a modal box; an empty hook restores the box.
+    using ErrorHook = std::function<void(const QString &caption, const QString &text)>;
+    static void setErrorHook(ErrorHook hook);
+
+private:
+    std::unique_ptr<QApplication> m_qt;
+};
+
+// Runs an event handler. An error it raises abandons it at the failing step and
+// is reported; the event loop then carries on. No exception may leave a Qt slot.
+template <typename Handler>
+void guarded(Handler &&handler) noexcept
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        Application::showError(QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,38 @@
+// A sound cue: one wave file, opened once, played, stopped and rewound by the game.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class MediaPlayer : public QObject
+{
+public:
+    explicit MediaPlayer(QObject *parent = nullptr);
+    ~MediaPlayer() override;  // closes; a sound still playing stops
+
+    QString fileName() const;
+    void setFileName(const QString &fileName);
+
+    // Reads and decodes the whole file; leaves the cue at its start.
+    // Throws PlatformError with a sentence naming the cause if the file cannot be used.
+    void open();
+    // Returns at once. A cue standing at its end starts again from the beginning;
+    // otherwise it plays on from where it stands.
+    void play();
+    void stop();    // halts where it stands
+    void rewind();  // back to the start, stopped
+    void close();   // stops and frees; a closed player can be opened again
+
+    // play, stop and rewind throw PlatformError("No MCI device open") unless open.
+    bool isOpen() const;
+    bool isPlaying() const;
+    qint64 position() const;  // in frames of the mixer's output
+    qint64 length() const;
+
+private:
+    struct Voice;
+    QString m_fileName;
+    std::shared_ptr<Voice> m_voice;  // null while closed
+};

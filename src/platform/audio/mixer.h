@@ -1,0 +1,57 @@
+// The mixer core: voices, each with its own sound and position, summed into one mono stream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// A decoded sound in the mixer's format: mono, signed 16-bit, Mixer::rate frames a second.
+using Sound = std::vector<std::int16_t>;
+
+// All calls but mix() come from the GUI thread; mix() comes from the audio thread.
+// One mutex guards the voices and is held only for the length of a call. Calls for a
+// voice that is not there do nothing, and it reads as stopped and empty.
+class Mixer
+{
+public:
+    static constexpr int rate = 48000;
+    using VoiceId = int;
+
+    // A new voice stands at the start of its sound, stopped.
+    VoiceId add(std::shared_ptr<const Sound> sound);
+    // The sound is released after the lock, so the audio thread never waits on freeing it.
+    void remove(VoiceId id);
+
+    // A voice at its end starts again from the start; one that is playing carries on.
+    void play(VoiceId id);
+    void stop(VoiceId id);
+    void rewind(VoiceId id);
+    // Every playing voice jumps to its end and stops: what there is no device to play
+    // counts as played.
+    void finishAll();
+
+    bool isPlaying(VoiceId id) const;
+    std::int64_t position(VoiceId id) const;
+    std::int64_t length(VoiceId id) const;
+    bool anyPlaying() const;
+
+    // Sums the playing voices into out, clipped, and moves them on by the frames mixed.
+    // Allocates and frees nothing.
+    void mix(std::int16_t *out, int frames);
+
+private:
+    struct Voice
+    {
+        VoiceId id;
+        std::shared_ptr<const Sound> sound;
+        std::size_t position = 0;
+        bool playing = false;
+    };
+    Voice *find(VoiceId id);
+    const Voice *find(VoiceId id) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<Voice> m_voices;
+    VoiceId m_nextId = 1;
+};

@@ -1,0 +1,20 @@
+// Checks a would-be wave file's chunks and format before anything is decoded, so that a
+// broken file is refused with its cause and nothing is allocated on the word of its header.
+#pragma once
+
+#include <span>
+
+enum class WaveFault {
+    None,
+    Empty,        // no sound frames at all
+    NotWave,      // not a RIFF file of form WAVE
+    Truncated,    // ends inside a chunk, or before the sound data
+    Damaged,      // fields that cannot be right, or chunks out of order
+    Unsupported,  // a valid wave file in a format the decoder does not handle
+    TooLong,      // more than a cue's longest sound
+};
+
+// The longest sound a cue may hold; bounds what decoding the file can allocate.
+inline constexpr int maxCueSeconds = 60;
+
+WaveFault checkWave(std::span<const unsigned char> bytes);

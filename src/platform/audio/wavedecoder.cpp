@@ -1,0 +1,160 @@
+// Reads a whole wave file and decodes it into the mixer's format.
+#include "wavedecoder.h"
+
+#include "error.h"
+#include "wavecheck.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Cues are short; a file beyond this is refused before anything is read.
+constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t maxFrames = std::size_t(maxCueSeconds) * Mixer::rate;
+
+[[noreturn]] void unknownError()
+{
+    throw PlatformError("Unknown error code");
+}
+
+[[noreturn]] void refuse(const QString &fileName, const char *what)
+{
+    const QString text = QStringLiteral("The sound file \"%1\" %2.").arg(fileName, QLatin1String(what));
+    throw PlatformError(text.toStdString());
+}
+
+[[noreturn]] void refuse(const QString &fileName, WaveFault fault)
+{
+    switch (fault) {
+    case WaveFault::Empty:
+        refuse(fileName, "is empty");
+    case WaveFault::NotWave:
+        refuse(fileName, "is not a wave file");
+    case WaveFault::Truncated:
+        refuse(fileName, "is truncated");
+    case WaveFault::Damaged:
+        refuse(fileName, "is damaged");
+    case WaveFault::Unsupported:
+        refuse(fileName, "uses a wave format that is not supported");
+    case WaveFault::TooLong:
+        refuse(fileName, "is too long for a sound cue");
+    case WaveFault::None:
+        break;
+    }
+    unknownError();
+}
+
+QByteArray readWholeFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        refuse(fileName, "was not found");
+    // Only a regular file: opening a pipe would wait for a writer.
+    QFile file(fileName);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        refuse(fileName, "cannot be read");
+    const qint64 size = file.size();
+    if (size == 0)
+        refuse(fileName, WaveFault::Empty);
+    if (size > maxFileBytes)
+        refuse(fileName, "is too large");
+    QByteArray bytes = file.read(size);
+    if (bytes.size() != size)
+        refuse(fileName, "cannot be read");
+    return bytes;
+}
+
+// SDL's loader reads hints from the environment; pin the ones that change how it walks
+// the chunks, so that it agrees with checkWave whatever the environment holds.
+void pinWaveHints()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SDL_SetHintWithPriority(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "maximum", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "dropframe", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_WAVE_FACT_CHUNK, "ignore", SDL_HINT_OVERRIDE);
+    });
+}
+
+// Converts decoded samples to the mixer's format a slice at a time, so that the
+// converter's own buffers stay small. When it resamples, SDL's stream keeps back the
+// last few thousand frames even on a flush, so silence is fed after the sound to push
+// them out, and the result is cut to the sound's own length.
+void convert(const SDL_AudioSpec &spec, const Uint8 *data, Uint32 length, Sound &sound)
+{
+    const std::unique_ptr<SDL_AudioStream, decltype(&SDL_FreeAudioStream)> stream(
+        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, Mixer::rate),
+        &SDL_FreeAudioStream);
+    if (!stream)
+        unknownError();
+
+    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    const std::size_t frames = std::uint64_t(length / frameBytes) * Mixer::rate / Uint32(spec.freq);
+    if (frames > maxFrames)
+        unknownError();  // checkWave has ruled this out
+    sound.resize(frames);
+    std::size_t done = 0;
+
+    const auto take = [&] {
+        if (done == frames)
+            return;
+        const int got = SDL_AudioStreamGet(stream.get(), sound.data() + done, int((frames - done) * 2));
+        if (got < 0)
+            unknownError();
+        done += std::size_t(got) / 2;
+    };
+    const auto put = [&](const Uint8 *from, Uint32 size) {
+        if (SDL_AudioStreamPut(stream.get(), from, int(size)) != 0)
+            unknownError();
+        take();
+    };
+
+    const Uint32 slice = 65536 / frameBytes * frameBytes;
+    for (Uint32 at = 0; at < length; at += slice)
+        put(data + at, std::min(slice, length - at));
+    const std::vector<Uint8> silence(slice, spec.format == AUDIO_U8 ? 0x80 : 0);
+    for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += slice)
+        put(silence.data(), slice);
+    if (SDL_AudioStreamFlush(stream.get()) != 0)
+        unknownError();
+    take();
+    sound.resize(done);
+}
+
+} // namespace
+
+std::shared_ptr<const Sound> decodeWave(const QString &fileName)
+{
+    const QByteArray bytes = readWholeFile(fileName);
+    const auto *begin = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const WaveFault fault = checkWave({begin, std::size_t(bytes.size())});
+    if (fault != WaveFault::None)
+        refuse(fileName, fault);
+
+    pinWaveHints();
+    SDL_RWops *source = SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));
+    if (!source)
+        unknownError();
+    SDL_AudioSpec spec;
+    Uint8 *data = nullptr;
+    Uint32 length = 0;
+    // The checks above passed, so what the loader still refuses lies in the details
+    // of a format, such as ADPCM parameters that do not fit together.
+    if (!SDL_LoadWAV_RW(source, 1, &spec, &data, &length))
+        refuse(fileName, WaveFault::Damaged);
+    const std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> decoded(data, &SDL_FreeWAV);
+
+    auto sound = std::make_shared<Sound>();
+    convert(spec, data, length, *sound);
+    if (sound->empty())
+        refuse(fileName, WaveFault::Empty);
+    return sound;
+}

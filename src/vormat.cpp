@@ -1,0 +1,15 @@
+// Vormat: start-up. The main window deals its first level while it is built,
+// the about box waits hidden, and the event loop runs until the main window closes.
+#include "about.h"
+#include "application.h"
+#include "main.h"
+#include "windowstyle.h"
+
+int main(int argc, char *argv[])
+{
+    Application application(argc, argv);
+    QApplication::setWindowIcon(programIcon());
+    TForm1 form1;
+    TAboutBox aboutBox;
+    return application.run(form1);
+}

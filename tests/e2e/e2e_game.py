@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""The installed game end to end, in a real X window: installs the build tree
+into a scratch folder, starts the program as its desktop entry would, plays it
+with real pointer clicks and reads the outcome back from the screen: the board's
+tints, the score panel's numbers and the texts of the error boxes."""
+
+import argparse
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from xdisplay import Display, TestFailure, expect, run, wait_for
+from screen import GameScreen, NumberReader
+
+WINDOW_TIMEOUT = 30  # start-up, generous for sanitizer builds
+CHANGE_TIMEOUT = 10
+QUIT_WITHIN = 1.0
+
+
+def qt_env(display):
+    """The real X window at one scale, and silent sound. No session bus: D-Bus would
+    otherwise try to start one through X and, failing, leak under LeakSanitizer."""
+    runtime = os.path.join(display.workdir, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(display.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy",
+               DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_RUNTIME_DIR=runtime)
+    for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+                 "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
+        env.pop(name, None)
+    return env
+
+
+class Game:
+    """One run of the program: its process, its main window and what it shows."""
+
+    def __init__(self, display, program, folder, reader, log):
+        self.display = display
+        self.process = subprocess.Popen([program], cwd=folder, env=qt_env(display),
+                                        stdout=log, stderr=subprocess.STDOUT)
+        self.screen = None
+        self.reader = reader
+
+    def windows(self):
+        return self.display.windows(self.process.pid)
+
+    def wait_main_window(self):
+        def main_window():
+            self.expect_running()
+            return next((w for w in self.windows() if w.name == "VORMAT" and not w.override), None)
+        window = wait_for('the window "VORMAT"', main_window, WINDOW_TIMEOUT)
+        self.screen = GameScreen(window, self.reader)
+        return window
+
+    def wait_box(self, name):
+        def box():
+            self.expect_running()
+            return next((w for w in self.windows() if w.name == name and not w.override), None)
+        return wait_for(f'a box titled "{name}"', box, WINDOW_TIMEOUT)
+
+    def expect_running(self):
+        expect(self.process.poll() is None,
+               f"the program ended with status {self.process.returncode}")
+
+    def menu(self, item):
+        """Opens "Tiedosto" and clicks one of its two items, by pointer; returns when
+        the item was clicked."""
+        items = ["Uusi", "Lopeta"]
+        window = self.screen.window
+        self.display.click(window.x + 30, window.y + self.screen.menu_height // 2)
+        popup = wait_for('the "Tiedosto" menu', lambda: next(
+            (w for w in self.windows() if w.override), None), CHANGE_TIMEOUT)
+        row = items.index(item)
+        clicked = time.monotonic()
+        self.display.click(popup.x + popup.width // 2,
+                           popup.y + popup.height * (2 * row + 1) // (2 * len(items)))
+        return clicked
+
+    def wait_shot(self, what, test):
+        """The first screenshot that passes test."""
+        def probe():
+            shot = self.display.shot()
+            return shot if test(shot) else None
+        return wait_for(what, probe, CHANGE_TIMEOUT)
+
+    def settle(self, before=None):
+        """The client area once it has stopped changing, and differs from before."""
+        state = {"last": None}
+
+        def steady():
+            shot = self.display.shot()
+            client = self.screen.client_pixels(shot)
+            if before is not None and client == before:
+                return None
+            if client == state["last"]:
+                return shot
+            state["last"] = client
+            return None
+        return self.screen.read(wait_for("the window to change and settle", steady, CHANGE_TIMEOUT))
+
+    def quit(self):
+        clicked = self.menu("Lopeta")
+        try:
+            status = self.process.wait(timeout=QUIT_WITHIN * 10)
+        except subprocess.TimeoutExpired:
+            raise TestFailure('"Lopeta" did not end the program') from None
+        took = time.monotonic() - clicked
+        print(f'"Lopeta" ended the program in {took:.2f} s with status {status}', flush=True)
+        expect(status == 0, f'"Lopeta" ended the program with status {status}')
+        expect(took <= QUIT_WITHIN, f'"Lopeta" took {took:.2f} s to end the program')
+
+    def kill(self):
+        # SDL turns SIGTERM into an event the game never reads, so it takes SIGKILL.
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+
+
+def new_game(game):
+    before = game.screen.client_pixels(game.display.shot())
+    game.menu("Uusi")
+    view = game.settle(before)
+    expect(view.board_shown and view.panel_shown,
+           f'"Uusi" should show the board and the score panel; {view}')
+    expect((view.score, view.level, view.sum) == (10, 1, 0),
+           f'"Uusi" should start at score 10, level 1, sum 0; {view}')
+    expect(view.target % 5 == 0 and 0 < view.target <= 125, f"target {view.target}")
+    return view
+
+
+def choose(view, aim_to_miss):
+    """The (value, cell) to take. Aiming to hit: a block that meets the target, else
+    the biggest that stays under it, else the smallest. Aiming to miss, to end the
+    game: a block that passes the target, else the biggest that does not meet it."""
+    shown = [(value, cell) for cell, value in enumerate(view.cells) if value]
+    if not shown:
+        return None
+    room = view.target - view.sum
+    if aim_to_miss:
+        over = [pair for pair in shown if pair[0] > room]
+        safe = [pair for pair in shown if pair[0] != room]
+        return max(over or safe or shown)
+    hits = [pair for pair in shown if pair[0] == room]
+    under = [pair for pair in shown if pair[0] < room]
+    return hits[0] if hits else max(under) if under else min(shown)
+
+
+def play_until_game_over(game, view):
+    """Clicks blocks and checks every outcome against the rules until the score falls
+    below 1: a hit gains 50, an overshoot loses 25, either deals the next level."""
+    judged = 0
+    for _ in range(150):
+        pick = choose(view, aim_to_miss=judged > 0)
+        if pick is None:  # every block in play taken and the sum still short
+            view = new_game(game)
+            continue
+        value, cell = pick
+        before = game.screen.client_pixels(game.display.shot())
+        game.display.click(*game.screen.cell_centre(cell))
+        after = game.settle(before)
+        total = view.sum + value
+        context = f"after taking a {value} at sum {view.sum}, target {view.target}: {after}"
+        print("took", value, "from cell", cell, "->", after, flush=True)
+        expect(after.panel_shown, "the score panel vanished " + context)
+        if total < view.target:
+            expect((after.score, after.level, after.target, after.sum)
+                   == (view.score, view.level, view.target, total), "wrong labels " + context)
+            expect(after.board_shown, "the board vanished " + context)
+        else:
+            score = view.score + (50 if total == view.target else -25)
+            expect((after.score, after.level, after.sum) == (score, view.level + 1, 0),
+                   "wrong judging " + context)
+            expect(after.board_shown == (score >= 1), "board shown wrongly " + context)
+            judged += 1
+            if score < 1:
+                return after, judged
+        view = after
+    raise TestFailure("the game did not end within 150 clicks")
+
+
+def check_window(game, window):
+    expect(window.width == 367, f"the window is {window.width} wide, not 367")
+    hints = game.display.tool("xprop", "-id", str(window.id), "WM_NORMAL_HINTS")
+    size = f"{window.width} by {window.height}"
+    expect(f"minimum size: {size}" in hints and f"maximum size: {size}" in hints,
+           f"the window can be resized: {hints}")
+    # At start-up only the grey title picture fills the client area.
+    shot = game.wait_shot("the title picture", game.screen.shows_title)
+    view = game.screen.read(shot)
+    expect(not view.board_shown and not view.panel_shown, f"at start-up: {view}")
+
+
+def check_playing(display, program, folder, reader, log):
+    game = Game(display, program, folder, reader, log)
+    try:
+        window = game.wait_main_window()
+        check_window(game, window)
+        view = new_game(game)
+        # The board lies exactly where it should below the menu bar: so the menu bar
+        # is as tall as measured and the client area below it is 367 x 241.
+        expect(game.screen.board_edges_in_place(display.last_shot),
+               f"the board is not at (18, 18) below a menu bar {game.screen.menu_height} high")
+        view, judged = play_until_game_over(game, view)
+        expect(view.score == -15, f"a game ends at score -15, not {view.score}")
+        new_game(game)
+        game.quit()
+        return judged
+    finally:
+        game.kill()
+
+
+def check_missing_click_sound(display, program, sounds, scratch, reader, log):
+    folder = os.path.join(scratch, "no-vink")
+    os.mkdir(folder)
+    for sound in ("alku.wav", "voiei.wav", "jiihaa.wav"):
+        shutil.copy(os.path.join(sounds, sound), folder)
+    game = Game(display, program, folder, reader, log)
+    try:
+        box = game.wait_box("vormat")
+        lines = display.read_text(box)
+        message = max(lines, key=len, default="")
+        expect("vink" in message and message.endswith("."),
+               f"the error box should name the file and end in a full stop: {lines}")
+        display.key(box, "Return")
+        game.wait_main_window()
+        wait_for("the error box to close", lambda: all(
+            w.name != "vormat" for w in game.windows()), CHANGE_TIMEOUT)
+        game.wait_shot("the title picture after the error", game.screen.shows_title)
+        game.expect_running()
+
+        view = new_game(game)
+        cell = next(c for c, value in enumerate(view.cells) if value)
+        board = game.screen.client_pixels(display.shot())
+        display.click(*game.screen.cell_centre(cell))
+        box = game.wait_box("vormat")
+        lines = display.read_text(box)
+        expect(any(line.endswith("No MCI device open.") for line in lines),
+               f'the box should say "No MCI device open.": {lines}')
+        display.key(box, "Return")
+        wait_for("the box to close", lambda: all(
+            w.name != "vormat" for w in game.windows()), CHANGE_TIMEOUT)
+        game.expect_running()
+        # Once repainted, the window shows the same board and the sum 0 as before the click.
+        shot = game.wait_shot("the board as it was before the click",
+                              lambda shot: game.screen.client_pixels(shot) == board)
+        expect(game.screen.read(shot).sum == 0, "the sum should stay 0")
+        game.quit()
+    finally:
+        game.kill()
+
+
+def install(args, scratch):
+    stage = os.path.join(scratch, "stage")
+    run([args.cmake, "--install", args.build_dir, "--config", args.config],
+        env=dict(os.environ, DESTDIR=stage), timeout=120)
+    entries = glob.glob(os.path.join(stage, "**", "applications", "*.desktop"), recursive=True)
+    expect(len(entries) == 1, f"one desktop entry expected, found {entries}")
+    with open(entries[0], encoding="utf-8") as entry:
+        keys = dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
+    # Started as the launcher starts it: the program it names, in the folder it names.
+    program = stage + os.path.join(args.bindir, keys["Exec"])
+    return program, stage + keys["Path"]
+
+
+def main():
+    # Stopped from outside (a CTest timeout), still clean up the display and the game.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
+    parser = argparse.ArgumentParser(description=__doc__)
+    for option in ("--cmake", "--build-dir", "--config", "--bindir", "--labelsheet"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+
+    scratch = tempfile.mkdtemp(prefix="vormat-e2e.")
+    display = None
+    log_path = os.path.abspath("e2e-game.log")
+    try:
+        program, sounds = install(args, scratch)
+        display = Display(scratch)
+        reader = NumberReader(qt_env(display), args.labelsheet, scratch)
+        with open(log_path, "w") as log:
+            judged = check_playing(display, program, sounds, reader, log)
+            check_missing_click_sound(display, program, sounds, scratch, reader, log)
+        print(f"e2e ok: played to game over through {judged} judged level(s); "
+              "missing click sound reported")
+        return 0
+    except Exception as failure:
+        if not isinstance(failure, TestFailure):
+            traceback.print_exc()
+        print(f"FAIL: {failure}", file=sys.stderr)
+        if display is not None and display.last_shot is not None:
+            display.last_shot.save_png("e2e-failure.png")
+            print(f"last screenshot: {os.path.abspath('e2e-failure.png')}; "
+                  f"program output: {log_path}", file=sys.stderr)
+        return 1
+    finally:
+        if display is not None:
+            display.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

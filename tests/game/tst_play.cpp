@@ -1,0 +1,247 @@
+// Playing through the window: clicks at pixel positions of the board reach the
+// topmost shown block of a cell, and the labels tell the player what happened.
+#include "gamefixture.h"
+#include "image.h"
+#include "mediaplayer.h"
+#include "scriptedrandom.h"
+
+#include <QTest>
+
+using Cells = std::vector<std::pair<int, int>>;
+
+class PlayTests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void clickTakesTheTopmostShownBlock();
+    void clickOnAnEmptyCellDoesNothing();
+    void judging_data();
+    void judging();
+    void overshootFromTenEndsTheGame();
+    void newGame_data();
+    void newGame();
+    void takenBlocksStayAtTheBottom();
+    void quitClosesTheWindow();
+
+private:
+    // A started game whose next deal is the one given.
+    void startGame(const std::vector<bool> &inPlay, const Cells &cells);
+
+    std::unique_ptr<SoundFolder> m_sounds;
+    std::unique_ptr<ErrorLog> m_errors;
+    ScriptedRandom *m_random = nullptr;
+    std::unique_ptr<TForm1> m_form;
+};
+
+namespace {
+// Block indices by name, for readable scripts.
+enum { Ykkonen = 0, Kolmo1 = 1, Kolmo2 = 2, Viisi1 = 4, Viisi2 = 5, Seitse1 = 9, Seitse2 = 10, Ysi1 = 16, Ysi2 = 17 };
+
+std::vector<bool> only(std::initializer_list<int> indices)
+{
+    std::vector<bool> inPlay(25, false);
+    for (int i : indices)
+        inPlay[i] = true;
+    return inPlay;
+}
+} // namespace
+
+void PlayTests::init()
+{
+    m_sounds = std::make_unique<SoundFolder>();
+    m_errors = std::make_unique<ErrorLog>();
+}
+
+void PlayTests::cleanup()
+{
+    QVERIFY2(m_errors->texts.isEmpty(), qPrintable(m_errors->texts.join('\n')));
+    m_form.reset();
+    m_errors.reset();
+    m_sounds.reset();
+}
+
+void PlayTests::startGame(const std::vector<bool> &inPlay, const Cells &cells)
+{
+    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
+    m_random = random.get();
+    m_form = std::make_unique<TForm1>(std::move(random));
+    m_random->script(dealDraws(inPlay, cells));
+    m_form->Uusi1->trigger();
+}
+
+// In the first stacking order VIISI1 lies above KOLMO1 above YKKONEN, with
+// KOLMO2 and KOLMO3 between them; those two are out of play, so passed over.
+void PlayTests::clickTakesTheTopmostShownBlock()
+{
+    startGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
+    TForm1 &form = *m_form;
+    QCOMPARE(form.TAVOITE, 20);
+
+    QCOMPARE(topBlockAt(form, 1, 0), form.YSI1);
+    clickBoard(form, cellCentre(1, 0));
+    QCOMPARE(labels(form).sum, QStringLiteral("9"));
+    QVERIFY(form.YSI1->isHidden());
+    QCOMPARE(topBlockAt(form, 1, 0), form.VIISI1);
+
+    clickBoard(form, cellCentre(1, 0) + QPoint(-29, 29));  // a block's corner pixel counts too
+    QCOMPARE(labels(form).sum, QStringLiteral("14"));
+    clickBoard(form, cellCentre(1, 0));
+    QCOMPARE(labels(form).sum, QStringLiteral("17"));
+    QCOMPARE(form.ARVO, 3);
+    QCOMPARE(topBlockAt(form, 1, 0), form.YKKONEN);
+    clickBoard(form, cellCentre(1, 0));
+    QCOMPARE(labels(form).sum, QStringLiteral("18"));
+
+    // The last block of the cell is gone: the board's background shows.
+    QCOMPARE(topBlockAt(form, 1, 0), nullptr);
+    QCOMPARE(form.KENTTA, 1);
+    QCOMPARE(labels(form), counters(form));
+}
+
+void PlayTests::clickOnAnEmptyCellDoesNothing()
+{
+    startGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
+    TForm1 &form = *m_form;
+    const Labels before = labels(form);
+    clickBoard(form, cellCentre(2, 2));
+    clickBoard(form, QPoint(4, 4));  // the board's bevel
+    clickBoard(form, cellCentre(0, 0) + QPoint(32, 0));  // the gap beside a block
+    QCOMPARE(labels(form), before);
+    QCOMPARE(form.SUMMA, 0);
+    QVERIFY(!form.VIISI1->isHidden() && !form.VIISI2->isHidden());
+}
+
+void PlayTests::judging_data()
+{
+    QTest::addColumn<std::vector<bool>>("inPlay");
+    QTest::addColumn<std::vector<int>>("clicks");  // cells to click, numbered along the rows
+    QTest::addColumn<int>("score");
+    QTest::addColumn<QString>("cue");
+
+    // The blocks in play lie one to a cell, in index order along the rows.
+    QTest::newRow("met exactly") << only({Viisi1, Viisi2}) << std::vector<int>{0, 1} << 60
+                                 << QStringLiteral("MediaPlayer2");
+    QTest::newRow("met with blocks left") << only({Ykkonen, Seitse1, Seitse2, Ysi1, Ysi2})
+                                          << std::vector<int>{1, 3, 4} << 60 << QStringLiteral("MediaPlayer2");
+    QTest::newRow("passed by one") << only({Ykkonen, Seitse1, Ysi1}) << std::vector<int>{2, 1} << -15
+                                   << QStringLiteral("MediaPlayer1");
+    QTest::newRow("passed by far") << only({Ysi1, Ysi2}) << std::vector<int>{0, 1} << -15
+                                   << QStringLiteral("MediaPlayer1");
+}
+
+void PlayTests::judging()
+{
+    QFETCH(std::vector<bool>, inPlay);
+    QFETCH(std::vector<int>, clicks);
+    QFETCH(int, score);
+    QFETCH(QString, cue);
+
+    Cells cells(25, {2, 2});
+    int cell = 0;
+    for (int i = 0; i < 25; ++i)
+        if (inPlay[i]) {
+            cells[i] = {cell % 3, cell / 3};
+            ++cell;
+        }
+    startGame(inPlay, cells);
+    TForm1 &form = *m_form;
+
+    for (int c : clicks)
+        clickBoard(form, cellCentre(c % 3, c / 3));
+
+    QCOMPARE(form.PISTEET, score);
+    QCOMPARE(form.KENTTA, 2);  // judged, and the next level dealt at once
+    QCOMPARE(form.SUMMA, 0);
+    QCOMPARE(labels(form), counters(form));
+    auto *played = form.findChild<MediaPlayer *>(cue);
+    QVERIFY(played->isPlaying());
+    // The click cue is cut off and rewound when the level ends.
+    QVERIFY(!form.MediaPlayer4->isPlaying());
+    QCOMPARE(form.MediaPlayer4->position(), 0);
+}
+
+void PlayTests::overshootFromTenEndsTheGame()
+{
+    startGame(only({Ysi1, Ysi2}), {{2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
+                                   {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {0, 0}, {0, 1}});
+    TForm1 &form = *m_form;
+    clickBoard(form, cellCentre(0, 0));
+    QVERIFY(!form.Panel1->isHidden());
+    clickBoard(form, cellCentre(0, 1));
+
+    QCOMPARE(labels(form).score, QStringLiteral("-15"));
+    QVERIFY(form.Panel1->isHidden());
+    QVERIFY(!form.Panel2->isHidden());
+    QCOMPARE(labels(form).level, QStringLiteral("2"));  // the level dealt as the game ended
+    QCOMPARE(labels(form).sum, QStringLiteral("0"));
+    QCOMPARE(labels(form), counters(form));
+    // Nothing on the hidden board can be reached any more.
+    QCOMPARE(form.window()->childAt(form.Panel1->mapTo(&form, cellCentre(0, 0))), form.Image1);
+}
+
+void PlayTests::newGame_data()
+{
+    QTest::addColumn<int>("clicksFirst");  // clicks on cell (0, 0) before the new game
+    QTest::newRow("from the title") << 0;
+    QTest::newRow("while playing") << 1;
+    QTest::newRow("after game over") << 2;
+}
+
+void PlayTests::newGame()
+{
+    QFETCH(int, clicksFirst);
+    if (clicksFirst == 0)
+        m_form = std::make_unique<TForm1>(std::make_unique<Random>(7));  // still at the title
+    else
+        startGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));
+    for (int i = 0; i < clicksFirst; ++i)
+        clickBoard(*m_form, cellCentre(0, 0));
+    QCOMPARE(!m_form->Panel1->isHidden(), clicksFirst == 1);
+
+    m_form->Uusi1->trigger();
+    m_form->Uusi1->trigger();  // twice in a row deals twice; the level stays 1
+
+    const TForm1 &fresh = *m_form;
+    QVERIFY(!fresh.Panel1->isHidden());
+    QVERIFY(!fresh.Panel2->isHidden());
+    QCOMPARE(labels(fresh).level, QStringLiteral("1"));
+    QCOMPARE(labels(fresh).sum, QStringLiteral("0"));
+    QCOMPARE(fresh.PISTEET, fresh.TAVOITE == 0 ? 60 : 10);
+    QCOMPARE(labels(fresh), counters(fresh));
+}
+
+// Taken blocks go to the bottom of the stack and stay there, across levels
+// and new games: newer takes lie under older ones.
+void PlayTests::takenBlocksStayAtTheBottom()
+{
+    startGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}));
+    TForm1 &form = *m_form;
+    clickBoard(form, cellCentre(0, 0));  // VIISI1
+    clickBoard(form, cellCentre(0, 0));  // KOLMO2
+    m_random->script(dealDraws(only({Kolmo2, Viisi1, Viisi2}), Cells(25, {1, 1})));
+    form.Uusi1->trigger();
+
+    const QObjectList stack = form.Panel1->children();
+    QCOMPARE(stack.at(0), form.KOLMO2);
+    QCOMPARE(stack.at(1), form.VIISI1);
+    QCOMPARE(stack.at(2), form.YKKONEN);
+    QCOMPARE(topBlockAt(form, 1, 1), form.VIISI2);
+    clickBoard(form, cellCentre(1, 1));
+    QCOMPARE(topBlockAt(form, 1, 1), form.VIISI1);
+}
+
+void PlayTests::quitClosesTheWindow()
+{
+    startGame(only({Viisi1}), {});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->Lopeta1->trigger();
+    QVERIFY(!m_form->isVisible());
+}
+
+QTEST_MAIN(PlayTests)
+#include "tst_play.moc"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs the build tree with DESTDIR into a scratch folder, checks that the
+# program, its sounds, the menu entry, the icons and the metadata land where a
+# desktop looks for them, and validates the entry and the metadata.
+# Usage: check_install.sh CMAKE BUILD_DIR CONFIG BINDIR DATADIR
+set -euo pipefail
+cmake=$1 build=$2 config=$3 bindir=$4 datadir=$5
+app_id=org.example.vormat
+
+stage=$(mktemp -d "${TMPDIR:-/tmp}/vormat-install.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+DESTDIR=$stage "$cmake" --install "$build" --config "$config" >/dev/null
+
+root=$stage$datadir
+desktop=$root/applications/$app_id.desktop
+metainfo=$root/metainfo/$app_id.metainfo.xml
+
+[ -x "$stage$bindir/vormat" ] || fail "no executable $bindir/vormat"
+for sound in alku.wav vink.wav voiei.wav jiihaa.wav; do
+    cmp -s "$root/vormat/$sound" "$(dirname "$0")/../../data/sounds/$sound" \
+        || fail "$datadir/vormat/$sound missing or not the committed sound"
+done
+
+# An icon of each size, a PNG of exactly that size (width and height sit in bytes 16 to 23).
+for size in 32 128; do
+    icon=$root/icons/hicolor/${size}x${size}/apps/vormat.png
+    if [ ! -f "$icon" ]; then
+        fail "no ${size}x${size} icon"
+        continue
+    fi
+    expected=$(printf '%08x%08x' "$size" "$size")
+    actual=$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')
+    [ "$actual" = "$expected" ] || fail "${size}x${size} icon is sized $actual"
+done
+
+# key FILE KEY: the value of KEY in the [Desktop Entry] group.
+key() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1"; }
+if [ -f "$desktop" ]; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $app_id.desktop"
+    [ "$(key "$desktop" Name)" = Vormat ] || fail "Name is not Vormat"
+    [ "$(key "$desktop" Categories)" = "Game;LogicGame;" ] || fail "Categories are not Game;LogicGame;"
+    [ -n "$(key "$desktop" 'Comment\[fi\]')" ] || fail "no Finnish comment"
+    # The launcher must start the installed program in the folder that holds its sounds.
+    [ "$(key "$desktop" Exec)" = vormat ] || fail "Exec is not the installed program"
+    [ "$(key "$desktop" Icon)" = vormat ] || fail "Icon is not the installed icon's name"
+    [ "$(key "$desktop" Path)" = "$datadir/vormat" ] || fail "Path is not the installed sound folder"
+else
+    fail "no desktop entry $app_id.desktop"
+fi
+
+if [ -f "$metainfo" ]; then
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
+        || fail "the metainfo does not launch $app_id.desktop"
+    grep -q '<summary xml:lang="fi">' "$metainfo" || fail "no Finnish summary"
+    grep -q '<p xml:lang="fi">' "$metainfo" || fail "no Finnish description"
+else
+    fail "no metainfo $app_id.metainfo.xml"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures install check(s) failed; installed files:" >&2
+    (cd "$stage" && find . -type f | sort) >&2
+    exit 1
+fi
+echo "install layout ok: $(cd "$stage" && find . -type f | wc -l) files"

@@ -1,0 +1,58 @@
+// With no audio device at all the cues still open and take every call, silently; a cue
+// asked to play counts as played through at once, so none seems to play for ever.
+// Runs with an audio driver that does not exist.
+#include "audio/mediaplayer.h"
+#include "error.h"
+#include "wavefixtures.h"
+
+#include <QtTest>
+
+class SilentOutputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cuesPlayThroughAtOnce();
+};
+
+void SilentOutputTest::cuesPlayThroughAtOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("cue.wav");
+    QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(48000, {3000}, 2))));
+
+    MediaPlayer player;
+    player.setFileName(path);
+    player.open();
+    QCOMPARE(player.length(), 48000);
+
+    // The first play starts opening a device in the background; when that fails the
+    // cue has played.
+    player.play();
+    QTRY_VERIFY(!player.isPlaying());
+    QCOMPARE(player.position(), player.length());
+
+    // From then on it is immediate.
+    player.rewind();
+    QCOMPARE(player.position(), 0);
+    player.stop();
+    QCOMPARE(player.position(), 0);
+    player.play();
+    QVERIFY(!player.isPlaying());
+    QCOMPARE(player.position(), player.length());
+    player.play();
+    QCOMPARE(player.position(), player.length());
+
+    MediaPlayer second;
+    second.setFileName(path);
+    second.open();
+    QCOMPARE(second.position(), 0);
+    second.play();
+    QVERIFY(!second.isPlaying());
+    QCOMPARE(second.position(), second.length());
+    QVERIFY(player.isOpen() && second.isOpen());
+}
+
+QTEST_MAIN(SilentOutputTest)
+#include "audio_silentoutput.moc"

@@ -1,0 +1,215 @@
+// Decoding wave files into the mixer's format, and refusing broken ones with their cause.
+// Runs with an audio driver that does not exist: decoding must not need a device.
+#include "audio/mediaplayer.h"
+#include "audio/wavedecoder.h"
+#include "error.h"
+#include "wavefixtures.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+class WaveDecoderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void decodesFormats_data();
+    void decodesFormats();
+    void refusesBrokenFiles_data();
+    void refusesBrokenFiles();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+// The fmt extension of IMA ADPCM: cbSize, samples per block.
+QByteArray imaExtra(quint16 samplesPerBlock)
+{
+    return wave::le16(2) + wave::le16(samplesPerBlock);
+}
+
+// The fmt extension of MS ADPCM: cbSize, samples per block, and the seven standard
+// predictor coefficient pairs.
+QByteArray msExtra(quint16 samplesPerBlock, qint16 firstCoefficient = 256)
+{
+    const qint16 pairs[14] = {firstCoefficient, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
+    QByteArray bytes = wave::le16(32) + wave::le16(samplesPerBlock) + wave::le16(7);
+    for (qint16 c : pairs)
+        bytes += wave::le16(quint16(c));
+    return bytes;
+}
+
+// IMA ADPCM blocks whose header sample is `value` and whose nibbles are all zero: at the
+// smallest step a zero nibble changes nothing, so every frame decodes to `value`.
+QByteArray imaBlocks(int count, quint16 blockAlign, qint16 value)
+{
+    const QByteArray block = wave::le16(quint16(value)) + QByteArray(2, '\0') + QByteArray(blockAlign - 4, '\0');
+    return block.repeated(count);
+}
+
+// MS ADPCM blocks predicting from the previous sample only (coefficients 256, 0), with
+// both header samples `value` and zero nibbles: every frame decodes to `value`.
+QByteArray msBlocks(int count, quint16 blockAlign, qint16 value)
+{
+    const QByteArray header = QByteArray(1, '\0') + wave::le16(16) + wave::le16(quint16(value)) + wave::le16(quint16(value));
+    return (header + QByteArray(blockAlign - 7, '\0')).repeated(count);
+}
+
+QByteArray extensiblePcm16()
+{
+    // cbSize 22: valid bits, channel mask, then the PCM sub-format GUID.
+    const QByteArray guid = QByteArray::fromHex("0100000000001000800000aa00389b71");
+    return wave::le16(22) + wave::le16(16) + wave::le32(4) + guid;
+}
+
+} // namespace
+
+void WaveDecoderTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void WaveDecoderTest::decodesFormats_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("frames");  // at the mixer's 48000 Hz
+    QTest::addColumn<int>("sample");     // every frame holds about this value
+
+    using namespace wave;
+    QTest::newRow("8-bit unsigned") << file(pcm(8), frames(4800, {192}, 1)) << 4800ll << 16384;
+    QTest::newRow("16-bit stereo, channels averaged")
+        << file(pcm(16, 2), frames(4800, {8000, 4000}, 2)) << 4800ll << 6000;
+    QTest::newRow("24-bit") << file(pcm(24), frames(4800, {0x100000}, 3)) << 4800ll << 4096;
+    QTest::newRow("32-bit") << file(pcm(32), frames(4800, {0x20000000}, 4)) << 4800ll << 8192;
+    QTest::newRow("32-bit float") << file(Format{3, 1, 48000, 4, 32, {}}, floats(4800, 0.25f)) << 4800ll << 8192;
+    QTest::newRow("22050 Hz, resampled") << file(pcm(16, 1, 22050), frames(2205, {10000}, 2)) << 4800ll << 10000;
+    QTest::newRow("IMA ADPCM") << file(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, imaBlocks(4, 256, 5000))
+                               << 2020ll << 5000;
+    QTest::newRow("MS ADPCM") << file(Format{2, 1, 48000, 256, 4, msExtra(500)}, msBlocks(4, 256, 3000))
+                              << 2000ll << 3000;
+    QTest::newRow("extensible header") << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16()},
+                                               frames(4800, {7000}, 2))
+                                       << 4800ll << 7000;
+    // Odd chunks are padded to an even length; unknown chunks are skipped.
+    QTest::newRow("odd-sized chunk before fmt")
+        << riff(chunk("LIST", "abc") + fmt(pcm(16)) + chunk("data", frames(4800, {-2000}, 2)))
+        << 4800ll << -2000;
+    QTest::newRow("RIFF length left at zero")
+        << "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)) << 4800ll << 1500;
+}
+
+void WaveDecoderTest::decodesFormats()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, frames);
+    QFETCH(int, sample);
+
+    const QString path = m_dir.filePath("good.wav");
+    QVERIFY(wave::write(path, bytes));
+    const std::shared_ptr<const Sound> sound = decodeWave(path);
+
+    QCOMPARE(qint64(sound->size()), frames);
+    // Away from the ends, where a resampler's filter rings, the value holds within 1 %.
+    for (std::size_t i = 64; i + 64 < sound->size(); ++i) {
+        if (qAbs((*sound)[i] - sample) > qAbs(sample) / 100 + 1)
+            QFAIL(qPrintable(QString("frame %1 is %2").arg(i).arg((*sound)[i])));
+    }
+
+    MediaPlayer player;  // the same file through the player leaves it open at its start
+    player.setFileName(path);
+    player.open();
+    QVERIFY(player.isOpen());
+    QCOMPARE(player.length(), qint64(sound->size()));
+    QCOMPARE(player.position(), 0);
+}
+
+void WaveDecoderTest::refusesBrokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");  // "<missing>", "<directory>", "<pipe>", "<huge>": made specially
+    QTest::addColumn<QString>("text");
+
+    using namespace wave;
+    const QByteArray tone = frames(480, {1000}, 2);
+    const QString name = "The sound file \"cue.wav\" ";
+    const QString notFound = name + "was not found.";
+    const QString unreadable = name + "cannot be read.";
+    const QString empty = name + "is empty.";
+    const QString notWave = name + "is not a wave file.";
+    const QString truncated = name + "is truncated.";
+    const QString damaged = name + "is damaged.";
+    const QString unsupported = name + "uses a wave format that is not supported.";
+
+    QTest::newRow("missing") << QByteArray("<missing>") << notFound;
+    QTest::newRow("a directory") << QByteArray("<directory>") << unreadable;
+    QTest::newRow("a pipe, which would block a reader") << QByteArray("<pipe>") << unreadable;
+    QTest::newRow("empty file") << QByteArray() << empty;
+    QTest::newRow("text") << QByteArray("This is not a sound at all.\n") << notWave;
+    QTest::newRow("RIFF of another form") << "RIFF" + le32(4) + "AVI " << notWave;
+    QTest::newRow("ends inside the RIFF header") << QByteArray("RIFF") << truncated;
+    QTest::newRow("ends inside the data") << file(pcm(16), tone).chopped(100) << truncated;
+    QTest::newRow("ends inside fmt") << riff(fmt(pcm(16))).chopped(4) << truncated;
+    QTest::newRow("ends before any data chunk") << riff(fmt(pcm(16))) << truncated;
+    QTest::newRow("absurd data length") << riff(fmt(pcm(16)) + chunk("data", tone, 0xFFFFFFF0)) << truncated;
+    QTest::newRow("absurd fmt length") << riff(chunk("fmt ", fmt(pcm(16)).mid(8), 0x7FFFFFFF)) << truncated;
+    QTest::newRow("data before fmt") << riff(chunk("data", tone) + fmt(pcm(16))) << damaged;
+    QTest::newRow("fmt too short") << riff(chunk("fmt ", fmt(pcm(16)).mid(8, 14)) + chunk("data", tone)) << damaged;
+    QTest::newRow("no channels") << file(Format{1, 0, 48000, 2, 16, {}}, tone) << damaged;
+    QTest::newRow("sample rate zero") << file(Format{1, 1, 0, 2, 16, {}}, tone) << damaged;
+    QTest::newRow("frames smaller than their samples") << file(Format{1, 2, 48000, 2, 16, {}}, tone) << damaged;
+    QTest::newRow("MS ADPCM without coefficients") << file(Format{2, 1, 48000, 256, 4, {}}, msBlocks(2, 256, 0))
+                                                   << damaged;
+    QTest::newRow("MS ADPCM with wrong standard coefficients")
+        << file(Format{2, 1, 48000, 256, 4, msExtra(500, 100)}, msBlocks(2, 256, 0)) << damaged;
+    QTest::newRow("IMA ADPCM block size not a multiple of 4")
+        << file(Format{0x11, 1, 48000, 255, 4, imaExtra(503)}, imaBlocks(2, 255, 0)) << damaged;
+    QTest::newRow("no bits per sample") << file(Format{1, 1, 48000, 2, 0, {}}, tone) << damaged;
+    QTest::newRow("MP3 inside a wave file") << file(Format{0x55, 2, 44100, 1, 0, {}}, tone) << unsupported;
+    QTest::newRow("12-bit samples") << file(Format{1, 1, 48000, 2, 12, {}}, tone) << unsupported;
+    QTest::newRow("64-bit float") << file(Format{3, 1, 48000, 8, 64, {}}, tone) << unsupported;
+    QTest::newRow("nine channels") << file(pcm(16, 9), frames(10, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2)) << unsupported;
+    QTest::newRow("a million frames a second") << file(pcm(16, 1, 1000000), tone) << unsupported;
+    QTest::newRow("extensible with an unknown GUID")
+        << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone) << unsupported;
+    QTest::newRow("no frames in the data chunk") << file(pcm(16), {}) << empty;
+    QTest::newRow("61 seconds at 100 Hz") << file(pcm(8, 1, 100), frames(6100, {128}, 1))
+                                          << name + "is too long for a sound cue.";
+    QTest::newRow("17 MiB") << QByteArray("<huge>") << name + "is too large.";
+}
+
+void WaveDecoderTest::refusesBrokenFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    // The player is named by bare file name, as the game names its cues.
+    QDir::setCurrent(m_dir.path());
+    QDir(m_dir.path()).rmdir("cue.wav");
+    QFile::remove("cue.wav");
+    if (bytes == "<directory>") {
+        QVERIFY(QDir(m_dir.path()).mkdir("cue.wav"));
+    } else if (bytes == "<pipe>") {
+        QCOMPARE(mkfifo("cue.wav", 0600), 0);
+    } else if (bytes == "<huge>") {
+        QFile huge("cue.wav");  // sparse: nothing is written but the length
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(17 * 1024 * 1024));
+    } else if (bytes != "<missing>") {
+        QVERIFY(wave::write("cue.wav", bytes));
+    }
+
+    MediaPlayer player;
+    player.setFileName("cue.wav");
+    try {
+        player.open();
+        QFAIL("open succeeded");
+    } catch (const PlatformError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), text);
+    }
+    QVERIFY(!player.isOpen());
+}
+
+QTEST_MAIN(WaveDecoderTest)
+#include "audio_wavedecoder.moc"

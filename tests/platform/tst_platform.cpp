@@ -1,0 +1,127 @@
+// The platform layer's own logic: error texts and titles, the reporter that
+// every handler runs under, the random source, and clicks on an image.
+#include "application.h"
+#include "error.h"
+#include "image.h"
+#include "random.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <set>
+
+class PlatformTests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageTextEndsWithAFullStop_data();
+    void messageTextEndsWithAFullStop();
+    void titleComesFromTheProgramFile_data();
+    void titleComesFromTheProgramFile();
+    void errorAbandonsTheHandlerAndIsReported();
+    void randomStaysBelowItsBoundAndReplays();
+    void imageClickNeedsPressAndReleaseOnIt();
+};
+
+void PlatformTests::messageTextEndsWithAFullStop_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "No MCI device open" << "No MCI device open.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("comma") << "Wait," << "Wait,";
+    QTest::newRow("exclamation") << "Oops!" << "Oops!";
+    QTest::newRow("bracket") << "(missing)" << "(missing)";
+    QTest::newRow("quote") << "\"vink.wav\"" << "\"vink.wav\"";
+    QTest::newRow("slash sorts after the stop") << "a/" << "a/.";
+    QTest::newRow("digit") << "error 42" << "error 42.";
+    QTest::newRow("Finnish letter") << "Selvä" << "Selvä.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void PlatformTests::messageTextEndsWithAFullStop()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Application::messageText(text), shown);
+}
+
+void PlatformTests::titleComesFromTheProgramFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("installed") << "/usr/local/bin/vormat" << "vormat";
+    QTest::newRow("upper case with extension") << "C:/Pelit/VORMAT.EXE" << "Vormat";
+    QTest::newRow("mixed case") << "./VorMat" << "Vormat";
+    QTest::newRow("dots in the name") << "/opt/my.game.bin" << "my.game";
+}
+
+void PlatformTests::titleComesFromTheProgramFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(Application::titleOf(path), title);
+}
+
+void PlatformTests::errorAbandonsTheHandlerAndIsReported()
+{
+    QStringList captions, texts;
+    Application::setErrorHook([&](const QString &caption, const QString &text) {
+        captions << caption;
+        texts << text;
+    });
+    int steps = 0;
+    guarded([&] {
+        ++steps;
+        throw PlatformError("Äänilaite puuttuu");
+        ++steps;
+    });
+    guarded([&] { ++steps; });
+    Application::setErrorHook({});
+
+    QCOMPARE(steps, 2);
+    QCOMPARE(texts, QStringList{QStringLiteral("Äänilaite puuttuu.")});
+    QCOMPARE(captions, QStringList{Application::title()});
+}
+
+void PlatformTests::randomStaysBelowItsBoundAndReplays()
+{
+    Random first(42), second(42);
+    first.randomize();  // a fixed seed survives seeding from the clock
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int n = 1 + i % 5;
+        const int draw = first.random(n);
+        QCOMPARE(second.random(n), draw);
+        QVERIFY(draw >= 0 && draw < n);
+        if (n == 3)
+            seen.insert(draw);
+    }
+    QCOMPARE(seen, (std::set<int>{0, 1, 2}));
+}
+
+void PlatformTests::imageClickNeedsPressAndReleaseOnIt()
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto *image = new Image(&window);
+    image->setGeometry(10, 10, 60, 60);
+    QPixmap picture(60, 60);
+    picture.fill(Qt::red);
+    image->setPicture(picture);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicked(image, &Image::clicked);
+
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
+    QCOMPARE(clicked.count(), 1);
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, QPoint(40, 40));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 40));
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(150, 40));  // dragged off
+    QCOMPARE(clicked.count(), 1);
+}
+
+QTEST_MAIN(PlatformTests)
+#include "tst_platform.moc"

@@ -1,0 +1,38 @@
+#include "scriptedrandom.h"
+
+#include <stdexcept>
+
+ScriptedRandom::ScriptedRandom(std::vector<int> draws, std::uint32_t fallbackSeed)
+    : m_draws(draws.begin(), draws.end()), m_fallback(fallbackSeed)
+{
+}
+
+void ScriptedRandom::script(const std::vector<int> &draws)
+{
+    m_draws.insert(m_draws.end(), draws.begin(), draws.end());
+}
+
+int ScriptedRandom::random(int n)
+{
+    asked.push_back(n);
+    if (m_draws.empty())
+        return m_fallback.random(n);
+    const int draw = m_draws.front();
+    m_draws.pop_front();
+    if (draw < 0 || draw >= n)
+        throw std::logic_error("scripted draw out of range");
+    return draw;
+}
+
+std::vector<int> dealDraws(const std::vector<bool> &inPlay, const std::vector<std::pair<int, int>> &cells)
+{
+    std::vector<int> draws;
+    for (int i = 0; i < 25; ++i)
+        draws.push_back(i < int(inPlay.size()) && inPlay[i] ? 0 : 1);
+    for (int i = 0; i < 25; ++i) {
+        const auto [column, row] = i < int(cells.size()) ? cells[i] : std::pair{2, 2};
+        draws.push_back(column);
+        draws.push_back(row);
+    }
+    return draws;
+}
