@@ -60,8 +60,9 @@ TAboutBox::TAboutBox(QWidget *parent)
     Version->adjustSize();
     Comments = makeLabel(Panel1, "Comments", QStringLiteral("Vormat-tiimi"), {112, 64}, true);
     Comments->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Comments->setWordWrap(true);
-    Comments->setFixedWidth(Panel1->width() - 112 - 8);
+    Comments->setWordWrap(true);  // a long credit wraps within the panel
+    const int room = Panel1->width() - 112 - 8;
+    Comments->setFixedWidth(std::min(room, Comments->fontMetrics().horizontalAdvance(Comments->text()) + 1));
     Comments->adjustSize();
 
     OKButton = new QPushButton(QStringLiteral("SELVÄ!"), this);

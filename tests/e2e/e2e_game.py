@@ -224,6 +224,7 @@ def check_missing_click_sound(display, program, sounds, scratch, reader, log):
         box = game.wait_box("vormat")
         lines = display.read_text(box)
         message = max(lines, key=len, default="")
+        print("start-up error box reads:", message, flush=True)
         expect("vink" in message and message.endswith("."),
                f"the error box should name the file and end in a full stop: {lines}")
         display.key(box, "Return")
@@ -239,6 +240,7 @@ def check_missing_click_sound(display, program, sounds, scratch, reader, log):
         display.click(*game.screen.cell_centre(cell))
         box = game.wait_box("vormat")
         lines = display.read_text(box)
+        print("click error box reads:", lines, flush=True)
         expect(any(line.endswith("No MCI device open.") for line in lines),
                f'the box should say "No MCI device open.": {lines}')
         display.key(box, "Return")
