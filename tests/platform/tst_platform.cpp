@@ -121,6 +121,10 @@ void PlatformTests::imageClickNeedsPressAndReleaseOnIt()
     QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(150, 40));  // dragged off
     QCOMPARE(clicked.count(), 1);
+
+    // Quick clicks on a stack of blocks: the second of a double click counts too.
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
+    QCOMPARE(clicked.count(), 3);
 }
 
 QTEST_MAIN(PlatformTests)
