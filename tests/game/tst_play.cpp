@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using Cells = std::vector<std::pair<int, int>>;
 
 class PlayTests : public QObject
@@ -22,6 +24,7 @@ private slots:
     void judging_data();
     void judging();
     void overshootFromTenEndsTheGame();
+    void scoreWrapsInsteadOfOverflowing();
     void newGame_data();
     void newGame();
     void takenBlocksStayAtTheBottom();
@@ -181,6 +184,21 @@ void PlayTests::overshootFromTenEndsTheGame()
     QCOMPARE(labels(form), counters(form));
     // Nothing on the hidden board can be reached any more.
     QCOMPARE(form.window()->childAt(form.Panel1->mapTo(&form, cellCentre(0, 0))), form.Image1);
+}
+
+// Far beyond any real game, but a score never overflows: it wraps around.
+void PlayTests::scoreWrapsInsteadOfOverflowing()
+{
+    startGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
+    TForm1 &form = *m_form;
+    form.PISTEET = std::numeric_limits<std::int32_t>::max() - 9;
+    form.KENTTA = std::numeric_limits<std::int32_t>::max();
+    clickBoard(form, cellCentre(0, 0));
+    clickBoard(form, cellCentre(0, 0));
+    QCOMPARE(form.PISTEET, std::numeric_limits<std::int32_t>::min() + 40);
+    QCOMPARE(form.KENTTA, std::numeric_limits<std::int32_t>::min());
+    QCOMPARE(labels(form), counters(form));
+    QVERIFY(form.Panel1->isHidden());
 }
 
 void PlayTests::newGame_data()
