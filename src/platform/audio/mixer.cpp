@@ -89,11 +89,12 @@ bool Mixer::anyPlaying() const
                        [](const Voice &voice) { return voice.playing; });
 }
 
-void Mixer::mix(std::int16_t *out, int frames)
+bool Mixer::mix(std::int16_t *out, int frames)
 {
     // Summed in 32 bits a block at a time, so that overlapping voices clip once, at the end.
     constexpr int blockFrames = 256;
     std::int32_t sum[blockFrames];
+    bool sounded = false;
 
     std::lock_guard lock(m_mutex);
     for (int done = 0; done < frames;) {
@@ -104,6 +105,7 @@ void Mixer::mix(std::int16_t *out, int frames)
                 continue;
             const Sound &sound = *voice.sound;
             const std::size_t take = std::min<std::size_t>(count, sound.size() - voice.position);
+            sounded = true;
             const std::int16_t *from = sound.data() + voice.position;
             for (std::size_t i = 0; i < take; ++i)
                 sum[i] += from[i];
@@ -117,6 +119,7 @@ void Mixer::mix(std::int16_t *out, int frames)
         }
         done += count;
     }
+    return sounded;
 }
 
 Mixer::Voice *Mixer::find(VoiceId id)

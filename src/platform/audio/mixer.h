@@ -37,8 +37,8 @@ public:
     bool anyPlaying() const;
 
     // Sums the playing voices into out, clipped, and moves them on by the frames mixed.
-    // Allocates and frees nothing.
-    void mix(std::int16_t *out, int frames);
+    // Returns whether any voice sounded. Allocates and frees nothing.
+    bool mix(std::int16_t *out, int frames);
 
 private:
     struct Voice

@@ -19,6 +19,9 @@ enum : std::uint16_t {
 };
 
 constexpr int maxChannels = 8;          // what the converter takes
+// Below this a frame of the file becomes so many output frames that converting, and
+// flushing the resampler, would cost seconds and gigabytes for a few bytes of input.
+constexpr std::uint32_t minRate = 1000;
 constexpr std::uint32_t maxRate = 384000;
 constexpr int maxChunks = 10000;        // the decoder gives up after as many
 
@@ -67,7 +70,7 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
         return WaveFault::Unsupported;
     if (channels == 0 || rate == 0 || blockAlign == 0 || bits == 0)
         return WaveFault::Damaged;
-    if (channels > maxChannels || rate > maxRate)
+    if (channels > maxChannels || rate < minRate || rate > maxRate)
         return WaveFault::Unsupported;
 
     std::uint64_t frames = 0;

@@ -120,9 +120,11 @@ void convert(const SDL_AudioSpec &spec, const Uint8 *data, Uint32 length, Sound 
     const Uint32 slice = 65536 / frameBytes * frameBytes;
     for (Uint32 at = 0; at < length; at += slice)
         put(data + at, std::min(slice, length - at));
-    const std::vector<Uint8> silence(slice, spec.format == AUDIO_U8 ? 0x80 : 0);
-    for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += slice)
-        put(silence.data(), slice);
+    // Silence goes in smaller slices: at a low rate each frame of it makes dozens.
+    const Uint32 silenceSlice = std::min(slice, 1024 * frameBytes);
+    const std::vector<Uint8> silence(silenceSlice, spec.format == AUDIO_U8 ? 0x80 : 0);
+    for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += silenceSlice)
+        put(silence.data(), silenceSlice);
     if (SDL_AudioStreamFlush(stream.get()) != 0)
         unknownError();
     take();
@@ -134,13 +136,20 @@ void convert(const SDL_AudioSpec &spec, const Uint8 *data, Uint32 length, Sound 
 std::shared_ptr<const Sound> decodeWave(const QString &fileName)
 {
     const QByteArray bytes = readWholeFile(fileName);
-    const auto *begin = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const WaveFault fault = checkWave({begin, std::size_t(bytes.size())});
+    return decodeWave({reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size())},
+                      fileName);
+}
+
+std::shared_ptr<const Sound> decodeWave(std::span<const unsigned char> bytes, const QString &fileName)
+{
+    if (bytes.size() > std::size_t(maxFileBytes))
+        refuse(fileName, "is too large");
+    const WaveFault fault = checkWave(bytes);
     if (fault != WaveFault::None)
         refuse(fileName, fault);
 
     pinWaveHints();
-    SDL_RWops *source = SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));
+    SDL_RWops *source = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!source)
         unknownError();
     SDL_AudioSpec spec;

@@ -116,7 +116,7 @@ void MixerTest::voiceEndingMidBufferLeavesTheRest()
     mixer.play(longVoice);
 
     std::vector<std::int16_t> out(300);
-    mixer.mix(out.data(), int(out.size()));
+    QVERIFY(mixer.mix(out.data(), int(out.size())));
     QCOMPARE(out[0], 1010);
     QCOMPARE(out[99], 1010);
     QCOMPARE(out[100], 10);
@@ -133,12 +133,21 @@ void MixerTest::nothingPlayingMixesSilence()
     const Mixer::VoiceId stopped = mixer.add(constant(1000, 5000));
     mixer.play(stopped);
     std::vector<std::int16_t> out(512);
-    mixer.mix(out.data(), 100);
+    QVERIFY(mixer.mix(out.data(), 100));
     mixer.stop(stopped);
 
+    // Silence is reported as such: the output closes after enough of it.
     std::fill(out.begin(), out.end(), std::int16_t(-7));
-    mixer.mix(out.data(), int(out.size()));
+    QVERIFY(!mixer.mix(out.data(), int(out.size())));
     QVERIFY(std::all_of(out.begin(), out.end(), [](std::int16_t sample) { return sample == 0; }));
+
+    // A voice that ends on the buffer's first frame still sounded in it; the next is silent.
+    const Mixer::VoiceId oneFrame = mixer.add(constant(1, 5000));
+    mixer.play(oneFrame);
+    QVERIFY(mixer.mix(out.data(), int(out.size())));
+    QCOMPARE(out[0], 5000);
+    QCOMPARE(out[1], 0);
+    QVERIFY(!mixer.mix(out.data(), int(out.size())));
 }
 
 void MixerTest::removedVoiceIsGoneAndItsSoundFreed()

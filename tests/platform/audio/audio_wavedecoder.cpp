@@ -87,6 +87,8 @@ void WaveDecoderTest::decodesFormats_data()
     QTest::newRow("32-bit") << file(pcm(32), frames(4800, {0x20000000}, 4)) << 4800ll << 8192;
     QTest::newRow("32-bit float") << file(Format{3, 1, 48000, 4, 32, {}}, floats(4800, 0.25f)) << 4800ll << 8192;
     QTest::newRow("22050 Hz, resampled") << file(pcm(16, 1, 22050), frames(2205, {10000}, 2)) << 4800ll << 10000;
+    // The lowest rate taken: each frame becomes 48, and the resampler's tail still comes out.
+    QTest::newRow("1000 Hz, resampled") << file(pcm(16, 1, 1000), frames(100, {10000}, 2)) << 4800ll << 10000;
     QTest::newRow("IMA ADPCM") << file(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, imaBlocks(4, 256, 5000))
                                << 2020ll << 5000;
     QTest::newRow("MS ADPCM") << file(Format{2, 1, 48000, 256, 4, msExtra(500)}, msBlocks(4, 256, 3000))
@@ -113,8 +115,9 @@ void WaveDecoderTest::decodesFormats()
     const std::shared_ptr<const Sound> sound = decodeWave(path);
 
     QCOMPARE(qint64(sound->size()), frames);
-    // Away from the ends, where a resampler's filter rings, the value holds within 1 %.
-    for (std::size_t i = 64; i + 64 < sound->size(); ++i) {
+    // Away from the ends, where a resampler's filter rings (for 4 ms after 1000 Hz), the
+    // value holds within 1 %.
+    for (std::size_t i = 200; i + 200 < sound->size(); ++i) {
         if (qAbs((*sound)[i] - sample) > qAbs(sample) / 100 + 1)
             QFAIL(qPrintable(QString("frame %1 is %2").arg(i).arg((*sound)[i])));
     }
@@ -175,7 +178,8 @@ void WaveDecoderTest::refusesBrokenFiles_data()
     QTest::newRow("extensible with an unknown GUID")
         << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone) << unsupported;
     QTest::newRow("no frames in the data chunk") << file(pcm(16), {}) << empty;
-    QTest::newRow("61 seconds at 100 Hz") << file(pcm(8, 1, 100), frames(6100, {128}, 1))
+    QTest::newRow("a hundred frames a second") << file(pcm(16, 1, 100), tone) << unsupported;
+    QTest::newRow("61 seconds at 1000 Hz") << file(pcm(8, 1, 1000), frames(61000, {128}, 1))
                                           << name + "is too long for a sound cue.";
     QTest::newRow("17 MiB") << QByteArray("<huge>") << name + "is too large.";
 }

@@ -1,0 +1,104 @@
+// Quits the way the game does: a main window owns four cue players and closes; the
+// players close as the window is destroyed, and the process ends. audio_quit runs it
+// with a scenario; it prints the moment the window closed (steady clock, in ns).
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
+#include "wavefixtures.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> stuck;
+
+[[noreturn]] void sleepForEver()
+{
+    stuck = true;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// The audio thread stops for good inside a callback, as a hung driver would leave it.
+void hangWhileSounding(bool sounded, bool)
+{
+    if (sounded)
+        sleepForEver();
+}
+
+// The close of a retired device never ends, as a driver draining for ever would.
+void hangWhileClosing(bool, bool retired)
+{
+    if (retired)
+        sleepForEver();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QString scenario = application.arguments().value(1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cue.wav");
+    const int frames = scenario == "stuck close" ? 4800 : 5 * 48000;
+    if (!dir.isValid() || !wave::write(path, wave::file(wave::pcm(16), wave::frames(frames, {3000}, 2))))
+        return 2;
+
+    QWidget window;
+    MediaPlayer *players[4];
+    for (MediaPlayer *&player : players) {
+        player = new MediaPlayer(&window);
+        player->setFileName(path);
+    }
+
+    std::function<bool()> readyToQuit;
+    if (scenario == "sounding") {
+        for (MediaPlayer *player : players) {
+            player->open();
+            player->play();
+        }
+        readyToQuit = [&players] {
+            return std::all_of(std::begin(players), std::end(players), [](MediaPlayer *p) { return p->position() > 0; });
+        };
+    } else if (scenario == "unopened player") {
+        players[0]->open();  // open but never played; the others never opened
+        readyToQuit = [] { return true; };
+    } else if (scenario == "stuck callback") {
+        AudioOutput::instance().setMixObserver(hangWhileSounding);
+        players[0]->open();
+        players[0]->play();
+        readyToQuit = [] { return stuck.load(); };
+    } else if (scenario == "stuck close") {
+        AudioOutput::instance().setMixObserver(hangWhileClosing);
+        players[0]->open();
+        players[0]->play();
+        readyToQuit = [] { return stuck.load(); };
+    } else {
+        return 2;
+    }
+
+    window.resize(320, 240);
+    window.show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (!readyToQuit())
+            return;
+        poll.stop();
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("closed %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stdout);
+        window.close();
+    });
+    poll.start(5);
+    return QApplication::exec();
+}
