@@ -88,16 +88,16 @@ void pinWaveHints()
 // converter's own buffers stay small. When it resamples, SDL's stream keeps back the
 // last few thousand frames even on a flush, so silence is fed after the sound to push
 // them out, and the result is cut to the sound's own length.
-void convert(const SDL_AudioSpec &spec, const Uint8 *data, Uint32 length, Sound &sound)
+void convert(const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, Sound &sound)
 {
     const std::unique_ptr<SDL_AudioStream, decltype(&SDL_FreeAudioStream)> stream(
-        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, Mixer::rate),
+        SDL_NewAudioStream(audioSpec.format, audioSpec.channels, audioSpec.freq, AUDIO_S16SYS, 1, Mixer::rate),
         &SDL_FreeAudioStream);
     if (!stream)
         unknownError();
 
-    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    const std::size_t frames = std::uint64_t(length / frameBytes) * Mixer::rate / Uint32(spec.freq);
+    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(audioSpec.format) / 8 * audioSpec.channels;
+    const std::size_t frames = std::uint64_t(length / frameBytes) * Mixer::rate / Uint32(audioSpec.freq);
     if (frames > maxFrames)
         unknownError();  // checkWave has ruled this out
     sound.resize(frames);
@@ -122,7 +122,7 @@ void convert(const SDL_AudioSpec &spec, const Uint8 *data, Uint32 length, Sound 
         put(data + at, std::min(slice, length - at));
     // Silence goes in smaller slices: at a low rate each frame of it makes dozens.
     const Uint32 silenceSlice = std::min(slice, 1024 * frameBytes);
-    const std::vector<Uint8> silence(silenceSlice, spec.format == AUDIO_U8 ? 0x80 : 0);
+    const std::vector<Uint8> silence(silenceSlice, audioSpec.format == AUDIO_U8 ? 0x80 : 0);
     for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += silenceSlice)
         put(silence.data(), silenceSlice);
     if (SDL_AudioStreamFlush(stream.get()) != 0)
@@ -152,17 +152,17 @@ std::shared_ptr<const Sound> decodeWave(std::span<const unsigned char> bytes, co
     SDL_RWops *source = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!source)
         unknownError();
-    SDL_AudioSpec spec;
+    SDL_AudioSpec audioSpec;
     Uint8 *data = nullptr;
     Uint32 length = 0;
     // The checks above passed, so what the loader still refuses lies in the details
     // of a format, such as ADPCM parameters that do not fit together.
-    if (!SDL_LoadWAV_RW(source, 1, &spec, &data, &length))
+    if (!SDL_LoadWAV_RW(source, 1, &audioSpec, &data, &length))
         refuse(fileName, WaveFault::Damaged);
     const std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> decoded(data, &SDL_FreeWAV);
 
     auto sound = std::make_shared<Sound>();
-    convert(spec, data, length, *sound);
+    convert(audioSpec, data, length, *sound);
     if (sound->empty())
         refuse(fileName, WaveFault::Empty);
     return sound;
