@@ -15,7 +15,6 @@ public:
     // each bevelWidth pixels wide. Children are placed from the panel's corner.
     void setBevels(Bevel outer, Bevel inner, int bevelWidth);
     void setColor(const QColor &color);
-    QColor color() const { return m_color; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

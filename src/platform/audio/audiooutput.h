@@ -14,9 +14,9 @@
 // it; a quiet game then costs no wake-ups at all. Closing can block while the driver
 // drains (seconds with some servers), so the next play does not wait for it: it opens a
 // new device at once (only drivers with a single output, such as SDL's dummy and disk
-// drivers, make the new one wait, off the GUI thread). If no device opens, the output stays silent for the rest of the
-// run, and a voice asked to play counts as played through at once: it stands at its end,
-// stopped, so that nothing seems to play for ever.
+// drivers, make the new one wait, off the GUI thread). If no device opens, the output
+// stays silent for the rest of the run, and a voice asked to play counts as played
+// through at once: it stands at its end, stopped, so that nothing seems to play for ever.
 //
 // The output is never destroyed, so no thread outlives what it reads, and the device is
 // not closed at exit: the process ending releases it, and nothing at exit waits for a
