@@ -1,26 +1,39 @@
 // The one output device that all cues mix into.
 #pragma once
 
+#include "audiosystem.h"
 #include "mixer.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
-// A device is opened on a play, on a thread of its own, so that neither start-up nor a
-// play call waits for the sound system; until it runs, playing voices wait where they
-// stand. An open device wakes the process once a buffer even when it plays nothing, so
-// after a second of silence the audio callback retires it and that same thread closes
-// it; a quiet game then costs no wake-ups at all. Closing can block while the driver
-// drains (seconds with some servers), so the next play does not wait for it: it opens a
-// new device at once (only drivers with a single output, such as SDL's dummy and disk
-// drivers, make the new one wait, off the GUI thread). If no device opens, the output
-// stays silent for the rest of the run, and a voice asked to play counts as played
-// through at once: it stands at its end, stopped, so that nothing seems to play for ever.
+// A device is opened on a play, off the GUI thread, so that neither start-up nor a play
+// waits for the sound system; until it runs, playing voices wait where they stand. An
+// open device wakes the process once a buffer even when it plays nothing, so after a
+// second of silence the audio callback retires it and it is closed off the GUI thread;
+// a quiet game then costs no wake-ups at all. Closing can block while the driver drains
+// (seconds with some servers), so the next play does not wait for it: it opens a new
+// device at once.
 //
-// The output is never destroyed, so no thread outlives what it reads, and the device is
-// not closed at exit: the process ending releases it, and nothing at exit waits for a
-// drain or for a thread.
+// The output's life, every move made under m_mutex:
+//
+//   state     event                                  next
+//   Closed    play                                   Opening (post an open)
+//   Closed    play within retryAfter of a failure    Closed; the voices count as played
+//   Opening   open succeeds                          Running
+//   Opening   open refused while a device closes     Opening; tried again once it has closed
+//   Opening   open fails                             Closed; the voices count as played
+//   Running   a second of silence                    Closed (post a close)
+//   Running   the device is lost                     Closed (post a close); voices still
+//                                                    playing go on to a new open
+//
+// A failed open is tried again on a later play, so a sound server that starts late or
+// comes back is used from then on; the short wait between tries keeps a machine with no
+// sound at all from paying for an open on every click.
+//
+// The output the game uses (instance()) is never destroyed, so no thread outlives what
+// it reads, and its device is not closed at exit: the process ending releases it, and
+// nothing at exit waits for a drain or for a thread.
 class AudioOutput
 {
 public:
@@ -28,7 +41,14 @@ public:
     static constexpr int bufferFrames = 256;
     // A second of silent buffers retires the device.
     static constexpr int idleBuffers = Mixer::rate / bufferFrames;
+    static constexpr std::chrono::milliseconds retryAfter{1000};
 
+    // The system must outlive the output and every task it was given.
+    explicit AudioOutput(AudioSystem &system);
+    AudioOutput(const AudioOutput &) = delete;
+    AudioOutput &operator=(const AudioOutput &) = delete;
+
+    // The output over SDL.
     static AudioOutput &instance();
 
     Mixer &mixer() { return m_mixer; }
@@ -36,7 +56,9 @@ public:
     void start();
 
     // For tests and measurements, not for the game.
-    bool isRunning() const;  // a device is opening or running
+    enum class State { Closed, Opening, Running };
+    State state() const;
+    bool isRunning() const { return state() != State::Closed; }  // a device is opening or running
     bool isClosing() const;  // a retired device is not closed yet
     // Called on the audio thread after every buffer of every device: whether any voice
     // sounded in it, and whether the device is retired and only waits to be closed.
@@ -45,18 +67,21 @@ public:
 
 private:
     struct Device;
-    AudioOutput() = default;
-    static int runDevice(void *output);  // the thread that opens, then closes, one device
-    static void fill(void *device, unsigned char *stream, int bytes);
-    bool open(Device &device);
-    void retireIfSilent(Device &device);
+    static void fill(void *device, std::int16_t *out, int frames);
+    void openDevice();
+    void closeDevice(Device *device);
+    // These take m_mutex held.
+    void beginOpen();
+    void retire(Device &device, bool lost);
+    void postOpen();
 
-    enum class State { Closed, Opening, Running, Silent };
+    AudioSystem &m_system;
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;  // a device retired, or one finished closing
     State m_state = State::Closed;
-    bool m_hintsSet = false;
-    int m_closing = 0;  // devices retired and not closed yet
+    int m_closing = 0;             // devices retired and not closed yet
+    unsigned m_closed = 0;         // devices closed so far
+    bool m_openWaits = false;      // an open was refused and waits for the closing ones
+    std::chrono::steady_clock::time_point m_retryAt{};  // no open before this, after a failure
     Mixer m_mixer;
     std::atomic<MixObserver> m_observer{nullptr};
 };

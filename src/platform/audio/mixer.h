@@ -9,8 +9,9 @@
 // A decoded sound in the mixer's format: mono, signed 16-bit, Mixer::rate frames a second.
 using Sound = std::vector<std::int16_t>;
 
-// All calls but mix() come from the GUI thread; mix() comes from the audio thread.
-// One mutex guards the voices and is held only for the length of a call. Calls for a
+// The game's calls come from the GUI thread, mix() from the audio thread, and finishAll()
+// and anyPlaying() from the output's threads as well: one mutex guards the voices and is
+// held only for the length of a call. Calls for a
 // voice that is not there do nothing, and it reads as stopped and empty.
 class Mixer
 {

@@ -1,39 +1,19 @@
-// The output device's life: opened by a play, closed after a silence so that a quiet
-// game costs nothing, and opened again by the next play. Runs with SDL's dummy driver,
-// which calls back in real time and plays nowhere.
+// The output device's life, driven step by step over a scripted audio system: opens,
+// closes, callbacks and the clock move only when the test moves them, so every
+// interleaving of a play with the device's life is a fixed sequence of steps.
 #include "audio/audiooutput.h"
-#include "audio/mediaplayer.h"
-#include "wavefixtures.h"
+#include "scriptedaudiosystem.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
-#include <atomic>
-#include <thread>
+#include <memory>
+#include <numeric>
 
 namespace {
 
-// What the audio threads report, read on the test's thread.
-std::atomic<int> callbacks;
-std::atomic<int> soundedCallbacks;
-std::atomic<int> retiredCallbacks;
-// While set, a retired device's callback waits, and with it the device's close.
-std::atomic<bool> holdClose;
-
-void observe(bool sounded, bool retired)
-{
-    ++callbacks;
-    soundedCallbacks += sounded;
-    retiredCallbacks += retired;
-    while (retired && holdClose)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-bool idle()
-{
-    const AudioOutput &output = AudioOutput::instance();
-    return !output.isRunning() && !output.isClosing();
-}
+constexpr std::int16_t level = 1000;
+constexpr int cueFrames = 600;  // a little over two buffers
+constexpr qint64 cueSum = qint64(level) * cueFrames;
 
 } // namespace
 
@@ -42,122 +22,249 @@ class OutputTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
-    void closesAfterSilenceAndOpensAgain();
-    void playWhileTheLastDeviceClosesStillSounds();
-    void playsAroundTheMomentOfClosingAllSound();
+    void cleanup();
+    void playIsMixedOnceAtEveryStepOfTheLife_data();
+    void playIsMixedOnceAtEveryStepOfTheLife();
+    void failedOpenIsTriedAgainAfterAPause();
+    void lostDeviceGivesWayToANewOne_data();
+    void lostDeviceGivesWayToANewOne();
+    void noThreadToOpenOnMeansSilence();
 
 private:
-    QString cue(const QString &name, int frames);
-    QTemporaryDir m_dir;
+    Mixer::VoiceId addVoice(int frames, std::int16_t value);
+    void play(Mixer::VoiceId voice);
+    void pump(int buffers);
+    void runUntilQuiet();
+    void checkQuiet();
+
+    std::unique_ptr<ScriptedAudioSystem> m_system;
+    std::unique_ptr<AudioOutput> m_output;
+    Mixer::VoiceId m_cue = 0;
+    Mixer::VoiceId m_other = 0;  // a silent voice that keeps a device busy for a buffer
+    qint64 m_heard = 0;          // the sum of every sample mixed so far
 };
 
-QString OutputTest::cue(const QString &name, int frames)
+Mixer::VoiceId OutputTest::addVoice(int frames, std::int16_t value)
 {
-    const QString path = m_dir.filePath(name);
-    if (!QFile::exists(path) && !wave::write(path, wave::file(wave::pcm(16), wave::frames(frames, {3000}, 2))))
-        return {};
-    return path;
+    return m_output->mixer().add(std::make_shared<const Sound>(std::size_t(frames), value));
 }
 
-void OutputTest::initTestCase()
+void OutputTest::play(Mixer::VoiceId voice)
 {
-    QVERIFY(m_dir.isValid());
-    AudioOutput::instance().setMixObserver(observe);
+    m_output->mixer().play(voice);
+    m_output->start();
 }
 
-// Every test starts with no device, as after a silence.
+void OutputTest::pump(int buffers)
+{
+    for (int i = 0; i < buffers; ++i) {
+        const AudioSystem::DeviceId device = m_system->resumed();
+        QVERIFY(device != 0);
+        const std::vector<std::int16_t> out = m_system->pump(device, AudioOutput::bufferFrames);
+        m_heard += std::accumulate(out.begin(), out.end(), qint64(0));
+    }
+}
+
+// Everything the threads would do, in order, until the device has retired and closed.
+void OutputTest::runUntilQuiet()
+{
+    for (int step = 0; step < 100 * AudioOutput::idleBuffers; ++step) {
+        if (m_system->runTask())
+            continue;
+        if (m_system->resumed() == 0)
+            return;
+        pump(1);
+    }
+    QFAIL("the output never fell quiet");
+}
+
+// Quiet costs nothing: no device, nothing waiting to run.
+void OutputTest::checkQuiet()
+{
+    QVERIFY(m_system->devices.empty());
+    QVERIFY(m_system->tasks.empty());
+    QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+    QVERIFY(!m_output->isClosing());
+}
+
 void OutputTest::init()
 {
-    holdClose = false;
-    QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
-    callbacks = 0;
-    soundedCallbacks = 0;
-    retiredCallbacks = 0;
+    m_system = std::make_unique<ScriptedAudioSystem>();
+    m_output = std::make_unique<AudioOutput>(*m_system);
+    m_cue = addVoice(cueFrames, level);
+    m_other = addVoice(AudioOutput::bufferFrames, 0);
+    m_heard = 0;
 }
 
-void OutputTest::closesAfterSilenceAndOpensAgain()
+void OutputTest::cleanup()
 {
-    MediaPlayer player;
-    player.setFileName(cue("half-second.wav", 24000));
-    player.open();
-    QVERIFY(!AudioOutput::instance().isRunning());  // opening a cue opens no device
-
-    player.play();
-    QVERIFY(AudioOutput::instance().isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
-    QCOMPARE(player.position(), player.length());
-    QVERIFY(soundedCallbacks > 0);
-    QCOMPARE(retiredCallbacks.load(), 0);  // never retired while sounding
-
-    // After the silence the device is closed, and nothing calls back any more.
-    QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
-    const int closedAt = callbacks;
-    QTest::qWait(300);
-    QCOMPARE(callbacks.load(), closedAt);
-
-    // The next play opens a device again and sounds.
-    soundedCallbacks = 0;
-    player.play();
-    QVERIFY(AudioOutput::instance().isRunning());
-    QVERIFY(player.isPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0, 10000);
-    QVERIFY(soundedCallbacks > 0);
+    // No device may outlive the test: it would be left open.
+    m_system->beforeOpenAnswers = {};
+    m_system->failingOpens = 0;
+    m_system->postRefused = false;
+    runUntilQuiet();
+    m_output.reset();
+    m_system.reset();
 }
 
-// Closing can take seconds with some drivers. With this one, which has a single output,
-// the new device cannot open until the old one has closed; the cue must wait for it,
-// not be dropped as if there were no device at all.
-void OutputTest::playWhileTheLastDeviceClosesStillSounds()
+// A play at any moment of the device's life is heard once, in full: not lost, not
+// counted as played by a device that is going, not mixed by two devices. Afterwards the
+// output still works.
+void OutputTest::playIsMixedOnceAtEveryStepOfTheLife_data()
 {
-    MediaPlayer player;
-    player.setFileName(cue("second.wav", 48000));  // still sounding 100 ms after its play
-    player.open();
-    player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("singleOutput");
 
-    holdClose = true;
-    QTRY_VERIFY_WITH_TIMEOUT(AudioOutput::instance().isClosing(), 10000);
-    soundedCallbacks = 0;
-    player.play();
-    QVERIFY(AudioOutput::instance().isRunning());
-    QTest::qWait(100);
-    QVERIFY(AudioOutput::instance().isClosing());
-    QVERIFY(player.isPlaying());
-
-    holdClose = false;
-    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
-    QCOMPARE(player.position(), player.length());
-    QVERIFY(soundedCallbacks > 0);  // heard, not counted as played by a missing device
-}
-
-// A play can come just as the callback decides to retire the device: either the device
-// stays, or it goes and a new one opens. Either way the cue sounds, once.
-void OutputTest::playsAroundTheMomentOfClosingAllSound()
-{
-    MediaPlayer player;
-    player.setFileName(cue("short.wav", 4800));
-    player.open();
-    QElapsedTimer silence;
-    for (int round = 0; round < 8; ++round) {
-        soundedCallbacks = 0;
-        player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
-        silence.start();
-        QVERIFY(soundedCallbacks > 0);
-        QCOMPARE(player.position(), player.length());
-
-        // About a second of silence retires the device; play again near that moment.
-        const int wait = 900 + QRandomGenerator::global()->bounded(200);
-        while (silence.elapsed() < wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (bool single : {true, false}) {
+        const char *driver = single ? "single output" : "many outputs";
+        for (const char *step : {"no device", "device opening", "device running", "device retired, closes first",
+                                 "device retired, opens first", "device closes while the open is refused",
+                                 "device closes after the open is refused", "the pause after a failed open is over"})
+            QTest::addRow("%s, %s", step, driver) << QString(step) << single;
     }
-    soundedCallbacks = 0;
-    player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
-    QVERIFY(soundedCallbacks > 0);
 }
 
-QTEST_MAIN(OutputTest)
+void OutputTest::playIsMixedOnceAtEveryStepOfTheLife()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, singleOutput);
+    m_system->singleOutput = singleOutput;
+
+    // Up to the step.
+    const auto retireTheOther = [this] {
+        play(m_other);
+        m_system->runTasks();
+        pump(AudioOutput::idleBuffers + 1);
+        QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+        QVERIFY(m_output->isClosing());
+        QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the close
+    };
+    if (step == "device opening") {
+        play(m_cue);
+        QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+    } else if (step == "device running") {
+        play(m_other);
+        m_system->runTasks();
+        QCOMPARE(m_output->state(), AudioOutput::State::Running);
+    } else if (step.startsWith("device retired") || step.startsWith("device closes")) {
+        retireTheOther();
+    } else if (step == "the pause after a failed open is over") {
+        m_system->failingOpens = 1;
+        play(m_other);
+        m_system->runTasks();
+        QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+        m_system->clock += AudioOutput::retryAfter;
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    // The play, and how the threads' work interleaves with it.
+    play(m_cue);
+    QCOMPARE(m_output->mixer().isPlaying(m_cue), true);
+    if (step == "device retired, opens first") {
+        QCOMPARE(m_system->tasks.size(), std::size_t(2));
+        std::swap(m_system->tasks.front(), m_system->tasks.back());
+    } else if (step == "device closes while the open is refused") {
+        const std::function<void()> close = m_system->tasks.front();
+        m_system->tasks.pop_front();
+        m_system->beforeOpenAnswers = close;
+    } else if (step == "device closes after the open is refused") {
+        std::swap(m_system->tasks.front(), m_system->tasks.back());
+        QVERIFY(m_system->runTask());  // the open, refused or not
+        QVERIFY(m_system->runTask());  // the close
+    }
+    runUntilQuiet();
+    QCOMPARE(m_heard, cueSum);
+    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
+    QVERIFY(!m_output->mixer().isPlaying(m_cue));
+    checkQuiet();
+    QCOMPARE(m_system->closes, m_system->opened);
+
+    // And the next play sounds too.
+    play(m_cue);
+    runUntilQuiet();
+    QCOMPARE(m_heard, 2 * cueSum);
+}
+
+// A sound system that is not there yet, or went away, is tried again on a later play,
+// but not on every play: after a failure the voices count as played at once for a while.
+void OutputTest::failedOpenIsTriedAgainAfterAPause()
+{
+    m_system->failingOpens = 1;
+    play(m_cue);
+    QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+    QVERIFY(m_output->mixer().isPlaying(m_cue));  // waits for the device
+    m_system->runTasks();
+    QCOMPARE(m_system->opens, 1);
+    QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+    QVERIFY(!m_output->mixer().isPlaying(m_cue));
+    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
+
+    // Within the pause: no new open, the cue plays through at once.
+    m_system->clock += AudioOutput::retryAfter - std::chrono::milliseconds(1);
+    play(m_cue);
+    QVERIFY(m_system->tasks.empty());
+    QVERIFY(!m_output->mixer().isPlaying(m_cue));
+    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
+
+    // After it, the play opens a device and is heard.
+    m_system->clock += std::chrono::milliseconds(1);
+    play(m_cue);
+    QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+    runUntilQuiet();
+    QCOMPARE(m_system->opens, 2);
+    QCOMPARE(m_heard, cueSum);
+    checkQuiet();
+}
+
+// A device whose sound server went away is dropped at once, and what was sounding goes
+// on on a new device, whichever of the old one's close and the new one's open runs first.
+void OutputTest::lostDeviceGivesWayToANewOne_data()
+{
+    QTest::addColumn<bool>("openFirst");
+    QTest::newRow("the lost device closes first") << false;
+    QTest::newRow("the new device opens first") << true;
+}
+
+void OutputTest::lostDeviceGivesWayToANewOne()
+{
+    QFETCH(bool, openFirst);
+    const Mixer::VoiceId longCue = addVoice(10 * AudioOutput::bufferFrames, level);
+    play(longCue);
+    m_system->runTasks();
+    pump(3);
+    const AudioSystem::DeviceId lost = m_system->resumed();
+    m_system->devices.at(lost).lost = true;
+    pump(1);  // this buffer is mixed, and then the device retires
+    QVERIFY(m_output->isClosing());
+    QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+    QCOMPARE(m_system->tasks.size(), std::size_t(2));  // close the old, open a new one
+    if (openFirst)
+        std::swap(m_system->tasks.front(), m_system->tasks.back());
+
+    runUntilQuiet();
+    QCOMPARE(m_system->opens, openFirst ? 3 : 2);  // the first open of the new one is refused
+    QCOMPARE(m_heard, 10 * AudioOutput::bufferFrames * qint64(level));
+    QCOMPARE(m_output->mixer().position(longCue), 10 * AudioOutput::bufferFrames);
+    checkQuiet();
+}
+
+// With no thread to open a device on, a play is silent, not stuck; later ones try again.
+void OutputTest::noThreadToOpenOnMeansSilence()
+{
+    m_system->postRefused = true;
+    play(m_cue);
+    QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+    QVERIFY(!m_output->mixer().isPlaying(m_cue));
+    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
+
+    m_system->postRefused = false;
+    m_system->clock += AudioOutput::retryAfter;
+    play(m_cue);
+    runUntilQuiet();
+    QCOMPARE(m_heard, cueSum);
+}
+
+QTEST_APPLESS_MAIN(OutputTest)
 #include "audio_output.moc"

@@ -1,0 +1,77 @@
+// The output over SDL's dummy driver, which calls back in real time and plays nowhere:
+// a play opens a device, a silence closes it, and the next play opens one again.
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
+#include "wavefixtures.h"
+
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> callbacks;
+std::atomic<int> soundedCallbacks;
+std::atomic<int> retiredCallbacks;
+
+void observe(bool sounded, bool retired)
+{
+    ++callbacks;
+    soundedCallbacks += sounded;
+    retiredCallbacks += retired;
+}
+
+bool idle()
+{
+    const AudioOutput &output = AudioOutput::instance();
+    return !output.isRunning() && !output.isClosing();
+}
+
+} // namespace
+
+class SdlOutputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closesAfterSilenceAndOpensAgain();
+};
+
+void SdlOutputTest::closesAfterSilenceAndOpensAgain()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("half-second.wav");
+    QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(24000, {3000}, 2))));
+    AudioOutput::instance().setMixObserver(observe);
+
+    MediaPlayer player;
+    player.setFileName(path);
+    player.open();
+    QVERIFY(!AudioOutput::instance().isRunning());  // opening a cue opens no device
+
+    player.play();
+    QVERIFY(AudioOutput::instance().isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
+    QCOMPARE(player.position(), player.length());
+    QVERIFY(soundedCallbacks > 0);
+    QCOMPARE(retiredCallbacks.load(), 0);  // never retired while sounding
+
+    // After the silence the device is closed, and nothing calls back any more.
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+    const int closedAt = callbacks;
+    QTest::qWait(300);
+    QCOMPARE(callbacks.load(), closedAt);
+
+    // The next play opens a device again and sounds.
+    soundedCallbacks = 0;
+    player.play();
+    QVERIFY(AudioOutput::instance().isRunning());
+    QVERIFY(player.isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0, 10000);
+    QVERIFY(soundedCallbacks > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+}
+
+QTEST_MAIN(SdlOutputTest)
+#include "audio_sdloutput.moc"
