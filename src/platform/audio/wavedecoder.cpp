@@ -10,6 +10,13 @@
 
 #include <SDL.h>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -52,15 +59,30 @@ constexpr std::size_t maxFrames = std::size_t(maxCueSeconds) * Mixer::rate;
     unknownError();
 }
 
+// Opened first and checked after, on the descriptor, so that nothing swapped in between
+// is read; non-blocking, so that a pipe does not wait for a writer.
 QByteArray readWholeFile(const QString &fileName)
 {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        refuse(fileName, errno == ENOENT ? "was not found" : "cannot be read");
+    QFile file;
+    // Only a regular file: anything else may never end, or never begin.
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        refuse(fileName, "cannot be read");
+    }
+#else
     const QFileInfo info(fileName);
     if (!info.exists())
         refuse(fileName, "was not found");
-    // Only a regular file: opening a pipe would wait for a writer.
     QFile file(fileName);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         refuse(fileName, "cannot be read");
+#endif
     const qint64 size = file.size();
     if (size == 0)
         refuse(fileName, WaveFault::Empty);

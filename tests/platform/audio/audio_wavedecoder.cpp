@@ -7,7 +7,12 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class WaveDecoderTest : public QObject
 {
@@ -19,6 +24,9 @@ private slots:
     void decodesFormats();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
+    void refusesWhatIsNoFileWithoutWaiting_data();
+    void refusesWhatIsNoFileWithoutWaiting();
+    void nameSwappedDuringTheOpenNeverBlocks();
 
 private:
     QTemporaryDir m_dir;
@@ -132,7 +140,7 @@ void WaveDecoderTest::decodesFormats()
 
 void WaveDecoderTest::refusesBrokenFiles_data()
 {
-    QTest::addColumn<QByteArray>("bytes");  // "<missing>", "<directory>", "<pipe>", "<huge>": made specially
+    QTest::addColumn<QByteArray>("bytes");  // "<missing>", "<huge>": made specially
     QTest::addColumn<QString>("text");
 
     using namespace wave;
@@ -147,8 +155,6 @@ void WaveDecoderTest::refusesBrokenFiles_data()
     const QString unsupported = name + "uses a wave format that is not supported.";
 
     QTest::newRow("missing") << QByteArray("<missing>") << notFound;
-    QTest::newRow("a directory") << QByteArray("<directory>") << unreadable;
-    QTest::newRow("a pipe, which would block a reader") << QByteArray("<pipe>") << unreadable;
     QTest::newRow("empty file") << QByteArray() << empty;
     QTest::newRow("text") << QByteArray("This is not a sound at all.\n") << notWave;
     QTest::newRow("RIFF of another form") << "RIFF" + le32(4) + "AVI " << notWave;
@@ -193,11 +199,7 @@ void WaveDecoderTest::refusesBrokenFiles()
     QDir::setCurrent(m_dir.path());
     QDir(m_dir.path()).rmdir("cue.wav");
     QFile::remove("cue.wav");
-    if (bytes == "<directory>") {
-        QVERIFY(QDir(m_dir.path()).mkdir("cue.wav"));
-    } else if (bytes == "<pipe>") {
-        QCOMPARE(mkfifo("cue.wav", 0600), 0);
-    } else if (bytes == "<huge>") {
+    if (bytes == "<huge>") {
         QFile huge("cue.wav");  // sparse: nothing is written but the length
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(17 * 1024 * 1024));
     } else if (bytes != "<missing>") {
@@ -213,6 +215,112 @@ void WaveDecoderTest::refusesBrokenFiles()
         QCOMPARE(QString::fromUtf8(error.what()), text);
     }
     QVERIFY(!player.isOpen());
+}
+
+namespace {
+
+// While it lives, files are opened with the permissions of the user nobody, even by
+// root; only this thread's file system identity changes.
+class AsNobody
+{
+public:
+    AsNobody() : m_was(setfsuid(65534)) {}
+    ~AsNobody() { setfsuid(m_was); }
+
+private:
+    const int m_was;
+};
+
+void expectRefusal(const QString &fileName, const QString &text)
+{
+    MediaPlayer player;
+    player.setFileName(fileName);
+    try {
+        player.open();
+        QFAIL("open succeeded");
+    } catch (const PlatformError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), text);
+    }
+    QVERIFY(!player.isOpen());
+}
+
+} // namespace
+
+// Things under a cue's name that are not files to read. None may block the open: a pipe
+// or a device would keep a reader waiting before any window is shown.
+void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe with no writer") << "pipe";
+    QTest::newRow("a directory") << "directory";
+    QTest::newRow("a link to an endless device") << "/dev/zero";
+    QTest::newRow("a file that may not be read") << "unreadable";
+}
+
+void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther));
+    const QString path = dir.filePath("cue.wav");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "pipe")
+        QCOMPARE(mkfifo(name.constData(), 0666), 0);
+    else if (kind == "directory")
+        QVERIFY(QDir(dir.path()).mkdir("cue.wav"));
+    else if (kind == "/dev/zero")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else if (kind == "unreadable")
+        QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(480, {1000}, 2)))
+                && QFile::setPermissions(path, QFile::WriteOwner));
+
+    const QString text = "The sound file \"" + path + "\" cannot be read.";
+    if (kind == "unreadable" && geteuid() == 0) {
+        AsNobody nobody;  // root reads anything
+        expectRefusal(path, text);
+    } else {
+        expectRefusal(path, text);
+    }
+}
+
+// A name that turns from a file into a pipe between a check and an open would block
+// the open for ever; the decoder opens first and then checks what it opened.
+void WaveDecoderTest::nameSwappedDuringTheOpenNeverBlocks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cue = dir.filePath("cue.wav");
+    const QByteArray name = QFile::encodeName(cue);
+    const QByteArray file = QFile::encodeName(dir.filePath("file.wav"));
+    const QByteArray next = QFile::encodeName(dir.filePath("next"));
+    QVERIFY(wave::write(dir.filePath("file.wav"), wave::file(wave::pcm(16), wave::frames(480, {1000}, 2))));
+    QCOMPARE(link(file.constData(), name.constData()), 0);
+
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        for (bool pipe = true; !done; pipe = !pipe) {
+            const int made = pipe ? mkfifo(next.constData(), 0600) : link(file.constData(), next.constData());
+            if (made == 0)
+                rename(next.constData(), name.constData());
+        }
+    });
+    const QString unreadable = "The sound file \"" + cue + "\" cannot be read.";
+    int failures = 0;
+    for (int round = 0; round < 2000 && failures == 0; ++round) {
+        MediaPlayer player;
+        player.setFileName(cue);
+        try {
+            player.open();
+            failures += player.length() != 480;
+        } catch (const PlatformError &error) {
+            failures += QString::fromUtf8(error.what()) != unreadable;
+        }
+    }
+    done = true;
+    swapper.join();
+    QCOMPARE(failures, 0);
 }
 
 QTEST_MAIN(WaveDecoderTest)
