@@ -86,6 +86,7 @@ def main():
         child.stdin.write("play\n")
         child.stdin.flush()
         if child.stdout.readline() != "play\n":
+            child.kill()
             raise SystemExit("FAIL: the child stopped taking plays: " + child.stderr.read())
 
     def heard_after_replays(what):
