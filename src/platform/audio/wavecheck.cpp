@@ -2,6 +2,7 @@
 #include "wavecheck.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -19,10 +20,7 @@ enum : std::uint16_t {
 };
 
 constexpr int maxChannels = 8;          // what the converter takes
-// Below this a frame of the file becomes so many output frames that converting, and
-// flushing the resampler, would cost seconds and gigabytes for a few bytes of input.
-constexpr std::uint32_t minRate = 1000;
-constexpr std::uint32_t maxRate = 384000;
+constexpr std::uint32_t maxRate = INT_MAX;  // what the converter takes
 constexpr int maxChunks = 10000;        // the decoder gives up after as many
 
 std::uint16_t le16(const unsigned char *p)
@@ -70,7 +68,7 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
         return WaveFault::Unsupported;
     if (channels == 0 || rate == 0 || blockAlign == 0 || bits == 0)
         return WaveFault::Damaged;
-    if (channels > maxChannels || rate < minRate || rate > maxRate)
+    if (channels > maxChannels || rate > maxRate)
         return WaveFault::Unsupported;
 
     std::uint64_t frames = 0;
@@ -114,6 +112,7 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
     }
     if (frames == 0)
         return WaveFault::Empty;
+    // Decoded at the mixer's rate: frames * mixer rate / rate, no more than the longest cue.
     if (frames > std::uint64_t(maxCueSeconds) * rate)
         return WaveFault::TooLong;
     return WaveFault::None;

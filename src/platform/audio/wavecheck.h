@@ -14,7 +14,8 @@ enum class WaveFault {
     TooLong,      // more than a cue's longest sound
 };
 
-// The longest sound a cue may hold; bounds what decoding the file can allocate.
-inline constexpr int maxCueSeconds = 60;
+// The longest sound a cue may hold once decoded. It bounds what decoding can allocate
+// (55 MiB) and how long it can take, whatever the file's rate or channels.
+inline constexpr int maxCueSeconds = 10 * 60;
 
 WaveFault checkWave(std::span<const unsigned char> bytes);

@@ -23,8 +23,9 @@
 
 namespace {
 
-// Cues are short; a file beyond this is refused before anything is read.
-constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+// A file beyond this is refused before anything is read: it bounds the memory that
+// reading and decoding take. Ten minutes of 48 kHz stereo in 32-bit samples fit.
+constexpr qint64 maxFileBytes = 256 * 1024 * 1024;
 constexpr std::size_t maxFrames = std::size_t(maxCueSeconds) * Mixer::rate;
 
 [[noreturn]] void unknownError()
@@ -106,10 +107,12 @@ void pinWaveHints()
     });
 }
 
-// Converts decoded samples to the mixer's format a slice at a time, so that the
-// converter's own buffers stay small. When it resamples, SDL's stream keeps back the
-// last few thousand frames even on a flush, so silence is fed after the sound to push
-// them out, and the result is cut to the sound's own length.
+// Converts decoded samples to the mixer's format a slice at a time. Each slice is sized
+// so that what the converter makes of it stays small (at a low rate one frame of the
+// file becomes many), as the converter allocates its whole output before it is taken.
+// When it resamples, SDL's stream keeps back the last few thousand frames even on a
+// flush, so silence is fed after the sound to push them out, and the result is cut to
+// the sound's own length.
 void convert(const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, Sound &sound)
 {
     const std::unique_ptr<SDL_AudioStream, decltype(&SDL_FreeAudioStream)> stream(
@@ -139,14 +142,15 @@ void convert(const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, S
         take();
     };
 
-    const Uint32 slice = 65536 / frameBytes * frameBytes;
-    for (Uint32 at = 0; at < length; at += slice)
+    // About 16,384 frames out of each slice, and at least one frame in.
+    const std::uint64_t sliceFrames = std::clamp<std::uint64_t>(
+        std::uint64_t(audioSpec.freq) * 16384 / Mixer::rate, 1, 65536 / frameBytes);
+    const Uint32 slice = Uint32(sliceFrames) * frameBytes;
+    for (Uint32 at = 0; at < length && done < frames; at += slice)
         put(data + at, std::min(slice, length - at));
-    // Silence goes in smaller slices: at a low rate each frame of it makes dozens.
-    const Uint32 silenceSlice = std::min(slice, 1024 * frameBytes);
-    const std::vector<Uint8> silence(silenceSlice, audioSpec.format == AUDIO_U8 ? 0x80 : 0);
-    for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += silenceSlice)
-        put(silence.data(), silenceSlice);
+    const std::vector<Uint8> silence(slice, audioSpec.format == AUDIO_U8 ? 0x80 : 0);
+    for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += slice)
+        put(silence.data(), slice);
     if (SDL_AudioStreamFlush(stream.get()) != 0)
         unknownError();
     take();

@@ -95,8 +95,14 @@ void WaveDecoderTest::decodesFormats_data()
     QTest::newRow("32-bit") << file(pcm(32), frames(4800, {0x20000000}, 4)) << 4800ll << 8192;
     QTest::newRow("32-bit float") << file(Format{3, 1, 48000, 4, 32, {}}, floats(4800, 0.25f)) << 4800ll << 8192;
     QTest::newRow("22050 Hz, resampled") << file(pcm(16, 1, 22050), frames(2205, {10000}, 2)) << 4800ll << 10000;
-    // The lowest rate taken: each frame becomes 48, and the resampler's tail still comes out.
+    // Each frame becomes 48, and the resampler's tail still comes out.
     QTest::newRow("1000 Hz, resampled") << file(pcm(16, 1, 1000), frames(100, {10000}, 2)) << 4800ll << 10000;
+    // Rates far from the mixer's cost no more than the sound they decode to.
+    QTest::newRow("a million frames a second, resampled")
+        << file(pcm(16, 1, 1000000), frames(100000, {10000}, 2)) << 4800ll << 10000;
+    // Longer than a minute: a start jingle of two minutes is a cue like any other.
+    QTest::newRow("two minutes at 8000 Hz") << file(pcm(8, 1, 8000), frames(120 * 8000, {192}, 1))
+                                            << 120 * 48000ll << 16384;
     QTest::newRow("IMA ADPCM") << file(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, imaBlocks(4, 256, 5000))
                                << 2020ll << 5000;
     QTest::newRow("MS ADPCM") << file(Format{2, 1, 48000, 256, 4, msExtra(500)}, msBlocks(4, 256, 3000))
@@ -180,14 +186,16 @@ void WaveDecoderTest::refusesBrokenFiles_data()
     QTest::newRow("12-bit samples") << file(Format{1, 1, 48000, 2, 12, {}}, tone) << unsupported;
     QTest::newRow("64-bit float") << file(Format{3, 1, 48000, 8, 64, {}}, tone) << unsupported;
     QTest::newRow("nine channels") << file(pcm(16, 9), frames(10, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2)) << unsupported;
-    QTest::newRow("a million frames a second") << file(pcm(16, 1, 1000000), tone) << unsupported;
     QTest::newRow("extensible with an unknown GUID")
         << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone) << unsupported;
     QTest::newRow("no frames in the data chunk") << file(pcm(16), {}) << empty;
-    QTest::newRow("a hundred frames a second") << file(pcm(16, 1, 100), tone) << unsupported;
-    QTest::newRow("61 seconds at 1000 Hz") << file(pcm(8, 1, 1000), frames(61000, {128}, 1))
-                                          << name + "is too long for a sound cue.";
-    QTest::newRow("17 MiB") << QByteArray("<huge>") << name + "is too large.";
+    QTest::newRow("a rate beyond what the converter takes") << file(pcm(16, 1, 0x80000000u), tone) << unsupported;
+    // Refused for what decoding would cost, not for what the file says.
+    QTest::newRow("ten minutes and a second, at 1 Hz") << file(pcm(8, 1, 1), frames(601, {128}, 1))
+                                                      << name + "is too long for a sound cue.";
+    QTest::newRow("ten minutes and a second, at 1000 Hz") << file(pcm(8, 1, 1000), frames(601000, {128}, 1))
+                                                         << name + "is too long for a sound cue.";
+    QTest::newRow("257 MiB") << QByteArray("<huge>") << name + "is too large.";
 }
 
 void WaveDecoderTest::refusesBrokenFiles()
@@ -201,7 +209,7 @@ void WaveDecoderTest::refusesBrokenFiles()
     QFile::remove("cue.wav");
     if (bytes == "<huge>") {
         QFile huge("cue.wav");  // sparse: nothing is written but the length
-        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(17 * 1024 * 1024));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(257 * 1024 * 1024));
     } else if (bytes != "<missing>") {
         QVERIFY(wave::write("cue.wav", bytes));
     }
