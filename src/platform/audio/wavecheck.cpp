@@ -20,7 +20,9 @@ enum : std::uint16_t {
 };
 
 constexpr int maxChannels = 8;          // what the converter takes
-constexpr std::uint32_t maxRate = INT_MAX;  // what the converter takes
+// SDL's resampler sizes its filter's padding as 512 × the rate in an int, and
+// overflows beyond this.
+constexpr std::uint32_t maxRate = INT_MAX / 512;
 constexpr int maxChunks = 10000;        // the decoder gives up after as many
 
 std::uint16_t le16(const unsigned char *p)
@@ -40,7 +42,7 @@ bool isTag(const unsigned char *p, const char *tag)
 
 // Checks the fmt chunk against the size of the data chunk; counts the frames the data
 // will decode to (for ADPCM an upper bound) to keep the decoded sound within bounds.
-WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint32_t dataSize)
+WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint32_t dataSize, WaveLayout &layout)
 {
     if (fmtSize < 16)
         return WaveFault::Damaged;
@@ -112,6 +114,7 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
     }
     if (frames == 0)
         return WaveFault::Empty;
+    layout = WaveLayout{tag, channels, rate, bits, blockAlign, {}};
     // Decoded at the mixer's rate: frames * mixer rate / rate, no more than the longest cue.
     if (frames > std::uint64_t(maxCueSeconds) * rate)
         return WaveFault::TooLong;
@@ -120,7 +123,7 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
 
 } // namespace
 
-WaveFault checkWave(std::span<const unsigned char> bytes)
+WaveFault checkWave(std::span<const unsigned char> bytes, WaveLayout *layout)
 {
     const unsigned char *p = bytes.data();
     const std::size_t size = bytes.size();
@@ -146,8 +149,17 @@ WaveFault checkWave(std::span<const unsigned char> bytes)
         const std::size_t body = at + 8;
         if (length > size - body)
             return WaveFault::Truncated;
-        if (isTag(p + at, "data"))
-            return fmt ? checkFormat(fmt, fmtSize, length) : WaveFault::Damaged;
+        if (isTag(p + at, "data")) {
+            if (!fmt)
+                return WaveFault::Damaged;
+            WaveLayout found;
+            const WaveFault fault = checkFormat(fmt, fmtSize, length, found);
+            if (fault == WaveFault::None && layout) {
+                *layout = found;
+                layout->data = bytes.subspan(body, length);
+            }
+            return fault;
+        }
         if (isTag(p + at, "fmt ") && !fmt) {
             fmt = p + body;
             fmtSize = length;
