@@ -11,7 +11,7 @@ import os
 import random
 import wave
 
-RATE = 44100
+RATE = 48000
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

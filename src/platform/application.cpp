@@ -1,8 +1,12 @@
 #include "application.h"
 
+#include "audio/audiooutput.h"
+
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 Application::ErrorHook &errorHook()
@@ -10,12 +14,44 @@ Application::ErrorHook &errorHook()
     static Application::ErrorHook hook;
     return hook;
 }
+// Lets sound start once the main window has shown its first frame: a window that is
+// exposed is painted and flushed before its expose event returns, so the release is
+// queued behind it. A window that is never exposed (started minimised, say) lets it
+// start after a second.
+class SoundAfterFirstFrame : public QObject
+{
+public:
+    explicit SoundAfterFirstFrame(QWindow *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(1000, this, &SoundAfterFirstFrame::release);
+    }
+
+protected:
+    bool eventFilter(QObject *window, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(window)->isExposed())
+            QMetaObject::invokeMethod(this, &SoundAfterFirstFrame::release, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void release()
+    {
+        AudioOutput::instance().release();
+        deleteLater();
+    }
+};
+
 } // namespace
 
 Application::Application(int &argc, char **argv)
     : m_qt(std::make_unique<QApplication>(argc, argv))
 {
     QApplication::setApplicationName(title());
+    // The start cue is played while the main window is built; its device waits.
+    AudioOutput::instance().hold();
 }
 
 Application::~Application() = default;
@@ -23,6 +59,7 @@ Application::~Application() = default;
 int Application::run(QWidget &mainForm)
 {
     mainForm.show();
+    new SoundAfterFirstFrame(mainForm.windowHandle());
     return QApplication::exec();
 }
 

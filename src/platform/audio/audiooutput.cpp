@@ -40,6 +40,22 @@ void AudioOutput::start()
         beginOpen();
 }
 
+void AudioOutput::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void AudioOutput::release()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = false;
+    if (m_openHeld) {
+        m_openHeld = false;
+        postOpen();
+    }
+}
+
 AudioOutput::State AudioOutput::state() const
 {
     std::lock_guard lock(m_mutex);
@@ -60,7 +76,10 @@ void AudioOutput::beginOpen()
         return;
     }
     m_state = State::Opening;
-    postOpen();
+    if (m_held)
+        m_openHeld = true;
+    else
+        postOpen();
 }
 
 void AudioOutput::postOpen()

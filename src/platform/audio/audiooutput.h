@@ -20,6 +20,7 @@
 //   state     event                                  next
 //   Closed    play                                   Opening (post an open)
 //   Closed    play within retryAfter of a failure    Closed; the voices count as played
+//   Closed    play while held                        Opening (post the open on release)
 //   Opening   open succeeds                          Running
 //   Opening   open refused while a device closes     Opening; tried again once it has closed
 //   Opening   open fails                             Closed; the voices count as played
@@ -54,6 +55,12 @@ public:
     Mixer &mixer() { return m_mixer; }
     // Call after setting a voice playing; returns at once.
     void start();
+    // While held, a play that needs a device leaves the output opening, its voices
+    // waiting, and the open is posted on release. Start-up holds the output until the
+    // first frame is painted, so that bringing up the sound system does not compete
+    // with it.
+    void hold();
+    void release();
 
     // For tests and measurements, not for the game.
     enum class State { Closed, Opening, Running };
@@ -81,6 +88,8 @@ private:
     int m_closing = 0;             // devices retired and not closed yet
     unsigned m_closed = 0;         // devices closed so far
     bool m_openWaits = false;      // an open was refused and waits for the closing ones
+    bool m_held = false;
+    bool m_openHeld = false;       // an open waits for the release
     std::chrono::steady_clock::time_point m_retryAt{};  // no open before this, after a failure
     Mixer m_mixer;
     std::atomic<MixObserver> m_observer{nullptr};

@@ -1,4 +1,5 @@
-// The audio system over SDL: its default output device, its threads and its clock.
+// The audio system over SDL, which is loaded by the first open: its default output
+// device, threads of our own and the steady clock.
 #pragma once
 
 #include "audiosystem.h"
@@ -10,8 +11,8 @@
 class SdlAudioSystem final : public AudioSystem
 {
 public:
-    // Sets SDL's hints; make it on the GUI thread, before any of its calls.
     SdlAudioSystem();
+    ~SdlAudioSystem() override;
 
     DeviceId open(Fill fill, void *user) override;
     void resume(DeviceId device) override;

@@ -2,6 +2,7 @@
 // broken file is refused with its cause and nothing is allocated on the word of its header.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 enum class WaveFault {
@@ -18,4 +19,16 @@ enum class WaveFault {
 // (55 MiB) and how long it can take, whatever the file's rate or channels.
 inline constexpr int maxCueSeconds = 10 * 60;
 
-WaveFault checkWave(std::span<const unsigned char> bytes);
+// What a file that passes the check holds, as far as a plain decoder needs it.
+struct WaveLayout
+{
+    int tag = 0;  // the format tag, the real one for an extensible header
+    int channels = 0;
+    std::uint32_t rate = 0;
+    int bits = 0;
+    int blockAlign = 0;
+    std::span<const unsigned char> data;  // the data chunk's body
+};
+
+// Fills layout, if given, when the file passes.
+WaveFault checkWave(std::span<const unsigned char> bytes, WaveLayout *layout = nullptr);

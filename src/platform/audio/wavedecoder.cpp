@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <SDL.h>
+#include "sdllibrary.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -18,7 +18,7 @@
 #endif
 
 #include <algorithm>
-#include <mutex>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -95,29 +95,17 @@ QByteArray readWholeFile(const QString &fileName)
     return bytes;
 }
 
-// SDL's loader reads hints from the environment; pin the ones that change how it walks
-// the chunks, so that it agrees with checkWave whatever the environment holds.
-void pinWaveHints()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SDL_SetHintWithPriority(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "maximum", SDL_HINT_OVERRIDE);
-        SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "dropframe", SDL_HINT_OVERRIDE);
-        SDL_SetHintWithPriority(SDL_HINT_WAVE_FACT_CHUNK, "ignore", SDL_HINT_OVERRIDE);
-    });
-}
-
 // Converts decoded samples to the mixer's format a slice at a time. Each slice is sized
 // so that what the converter makes of it stays small (at a low rate one frame of the
 // file becomes many), as the converter allocates its whole output before it is taken.
 // When it resamples, SDL's stream keeps back the last few thousand frames even on a
 // flush, so silence is fed after the sound to push them out, and the result is cut to
 // the sound's own length.
-void convert(const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, Sound &sound)
+void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, Sound &sound)
 {
-    const std::unique_ptr<SDL_AudioStream, decltype(&SDL_FreeAudioStream)> stream(
-        SDL_NewAudioStream(audioSpec.format, audioSpec.channels, audioSpec.freq, AUDIO_S16SYS, 1, Mixer::rate),
-        &SDL_FreeAudioStream);
+    const std::unique_ptr<SDL_AudioStream, decltype(sdl.FreeAudioStream)> stream(
+        sdl.NewAudioStream(audioSpec.format, audioSpec.channels, audioSpec.freq, AUDIO_S16SYS, 1, Mixer::rate),
+        sdl.FreeAudioStream);
     if (!stream)
         unknownError();
 
@@ -131,13 +119,13 @@ void convert(const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, S
     const auto take = [&] {
         if (done == frames)
             return;
-        const int got = SDL_AudioStreamGet(stream.get(), sound.data() + done, int((frames - done) * 2));
+        const int got = sdl.AudioStreamGet(stream.get(), sound.data() + done, int((frames - done) * 2));
         if (got < 0)
             unknownError();
         done += std::size_t(got) / 2;
     };
     const auto put = [&](const Uint8 *from, Uint32 size) {
-        if (SDL_AudioStreamPut(stream.get(), from, int(size)) != 0)
+        if (sdl.AudioStreamPut(stream.get(), from, int(size)) != 0)
             unknownError();
         take();
     };
@@ -151,10 +139,57 @@ void convert(const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, S
     const std::vector<Uint8> silence(slice, audioSpec.format == AUDIO_U8 ? 0x80 : 0);
     for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += slice)
         put(silence.data(), slice);
-    if (SDL_AudioStreamFlush(stream.get()) != 0)
+    if (sdl.AudioStreamFlush(stream.get()) != 0)
         unknownError();
     take();
     sound.resize(done);
+}
+
+// Samples already at the mixer's rate, in a format read directly: decoded here, so that
+// SDL is not loaded for them.
+bool isPlain(const WaveLayout &layout)
+{
+    const bool pcm = layout.tag == 1 && (layout.bits == 8 || layout.bits == 16 || layout.bits == 24 || layout.bits == 32);
+    const bool floats = layout.tag == 3 && layout.bits == 32;
+    return layout.rate == Mixer::rate && (pcm || floats);
+}
+
+// One sample as 16 bits; floats are clipped to full scale.
+std::int32_t plainSample(const unsigned char *p, const WaveLayout &layout)
+{
+    switch (layout.bits) {
+    case 8:
+        return (p[0] - 128) * 256;
+    case 16:
+        return std::int16_t(p[0] | p[1] << 8);
+    case 24:
+        return std::int32_t(std::uint32_t(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 16;
+    default:
+        break;
+    }
+    const std::uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    if (layout.tag == 1)
+        return std::int32_t(bits) >> 16;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!(value > -1.0f))  // and NaN
+        return value < 0 ? -32767 : 0;
+    return value < 1.0f ? std::int32_t(value * 32767.0f) : 32767;
+}
+
+// The channels of each frame averaged; a partial frame at the end is dropped.
+void decodePlain(const WaveLayout &layout, Sound &sound)
+{
+    const std::size_t frames = layout.data.size() / std::size_t(layout.blockAlign);
+    const int bytes = layout.bits / 8;
+    sound.resize(frames);
+    const unsigned char *frame = layout.data.data();
+    for (std::size_t i = 0; i < frames; ++i, frame += layout.blockAlign) {
+        std::int64_t sum = 0;
+        for (int channel = 0; channel < layout.channels; ++channel)
+            sum += plainSample(frame + channel * bytes, layout);
+        sound[i] = std::int16_t(sum / layout.channels);
+    }
 }
 
 } // namespace
@@ -170,12 +205,21 @@ std::shared_ptr<const Sound> decodeWave(std::span<const unsigned char> bytes, co
 {
     if (bytes.size() > std::size_t(maxFileBytes))
         refuse(fileName, "is too large");
-    const WaveFault fault = checkWave(bytes);
+    WaveLayout layout;
+    const WaveFault fault = checkWave(bytes, &layout);
     if (fault != WaveFault::None)
         refuse(fileName, fault);
 
-    pinWaveHints();
-    SDL_RWops *source = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    auto sound = std::make_shared<Sound>();
+    if (isPlain(layout)) {
+        decodePlain(layout, *sound);
+        return sound;
+    }
+
+    const SdlLibrary *sdl = SdlLibrary::get();
+    if (!sdl)
+        unknownError();
+    SDL_RWops *source = sdl->RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!source)
         unknownError();
     SDL_AudioSpec audioSpec;
@@ -183,12 +227,11 @@ std::shared_ptr<const Sound> decodeWave(std::span<const unsigned char> bytes, co
     Uint32 length = 0;
     // The checks above passed, so what the loader still refuses lies in the details
     // of a format, such as ADPCM parameters that do not fit together.
-    if (!SDL_LoadWAV_RW(source, 1, &audioSpec, &data, &length))
+    if (!sdl->LoadWAV_RW(source, 1, &audioSpec, &data, &length))
         refuse(fileName, WaveFault::Damaged);
-    const std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> decoded(data, &SDL_FreeWAV);
+    const std::unique_ptr<Uint8, decltype(sdl->FreeWAV)> decoded(data, sdl->FreeWAV);
 
-    auto sound = std::make_shared<Sound>();
-    convert(audioSpec, data, length, *sound);
+    convert(*sdl, audioSpec, data, length, *sound);
     if (sound->empty())
         refuse(fileName, WaveFault::Empty);
     return sound;

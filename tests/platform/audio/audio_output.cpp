@@ -30,6 +30,7 @@ private slots:
     void lostDeviceGivesWayToANewOne_data();
     void lostDeviceGivesWayToANewOne();
     void noThreadToOpenOnMeansSilence();
+    void heldOutputOpensOnRelease();
 
 private:
     Mixer::VoiceId addVoice(int frames, std::int16_t value);
@@ -264,6 +265,29 @@ void OutputTest::noThreadToOpenOnMeansSilence()
     play(m_cue);
     runUntilQuiet();
     QCOMPARE(m_heard, cueSum);
+}
+
+// Start-up holds the output while the window paints its first frame: the start cue
+// waits, unmixed and not counted as played, and sounds in full once released.
+void OutputTest::heldOutputOpensOnRelease()
+{
+    m_output->hold();
+    play(m_cue);
+    QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+    QVERIFY(m_system->tasks.empty());
+    QVERIFY(m_output->mixer().isPlaying(m_cue));
+    QCOMPARE(m_output->mixer().position(m_cue), 0);
+
+    m_output->release();
+    QCOMPARE(m_system->tasks.size(), std::size_t(1));
+    runUntilQuiet();
+    QCOMPARE(m_heard, cueSum);
+
+    // Released for good: the next play opens at once.
+    play(m_cue);
+    QCOMPARE(m_system->tasks.size(), std::size_t(1));
+    runUntilQuiet();
+    QCOMPARE(m_heard, 2 * cueSum);
 }
 
 QTEST_APPLESS_MAIN(OutputTest)

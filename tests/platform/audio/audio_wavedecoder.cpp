@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 
 #include <sys/fsuid.h>
@@ -20,6 +21,7 @@ class WaveDecoderTest : public QObject
 
 private slots:
     void initTestCase();
+    void shippedCuesOpenWithoutLoadingSdl();
     void decodesFormats_data();
     void decodesFormats();
     void refusesBrokenFiles_data();
@@ -75,6 +77,36 @@ QByteArray extensiblePcm16()
 }
 
 } // namespace
+
+namespace {
+
+bool sdlLoaded()
+{
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libSDL2");
+}
+
+} // namespace
+
+// SDL brings dozens of libraries with it; the game's own cues are plain 48 kHz PCM,
+// which is decoded without it, so start-up does not load it. A cue that needs
+// resampling does.
+void WaveDecoderTest::shippedCuesOpenWithoutLoadingSdl()
+{
+    if (!QFile::exists("/proc/self/maps"))
+        QSKIP("needs /proc to see what is loaded");
+    QVERIFY(!sdlLoaded());
+    for (const char *name : {"alku.wav", "vink.wav", "voiei.wav", "jiihaa.wav"}) {
+        const std::shared_ptr<const Sound> sound = decodeWave(QStringLiteral(VORMAT_SOUNDS_DIR "/") + name);
+        QVERIFY(!sound->empty());
+    }
+    QVERIFY(!sdlLoaded());
+
+    const QString path = m_dir.filePath("resampled.wav");
+    QVERIFY(wave::write(path, wave::file(wave::pcm(16, 1, 44100), wave::frames(4410, {1000}, 2))));
+    QCOMPARE(decodeWave(path)->size(), std::size_t(4800));
+    QVERIFY(sdlLoaded());
+}
 
 void WaveDecoderTest::initTestCase()
 {
@@ -189,7 +221,7 @@ void WaveDecoderTest::refusesBrokenFiles_data()
     QTest::newRow("extensible with an unknown GUID")
         << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone) << unsupported;
     QTest::newRow("no frames in the data chunk") << file(pcm(16), {}) << empty;
-    QTest::newRow("a rate beyond what the converter takes") << file(pcm(16, 1, 0x80000000u), tone) << unsupported;
+    QTest::newRow("a rate beyond what the converter takes") << file(pcm(16, 1, INT_MAX / 512 + 1), tone) << unsupported;
     // Refused for what decoding would cost, not for what the file says.
     QTest::newRow("ten minutes and a second, at 1 Hz") << file(pcm(8, 1, 1), frames(601, {128}, 1))
                                                       << name + "is too long for a sound cue.";
