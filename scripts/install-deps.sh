@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core fonts-liberation
     desktop-file-utils appstream
     python3 xvfb xdotool x11-utils imagemagick tesseract-ocr
+    dpkg-dev debhelper fakeroot lintian
 )
 packages+=("$@")  # extra packages a caller needs
 
