@@ -8,6 +8,7 @@ error boxes. Then starts the program itself among sounds of one's own."""
 import argparse
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -196,7 +197,7 @@ def check_window(game, window):
     expect(not view.board_shown and not view.panel_shown, f"at start-up: {view}")
 
 
-def check_playing(display, launcher, scratch, reader, log):
+def check_playing(display, launcher, scratch, wm_class, reader, log):
     folder = os.path.join(scratch, "home")
     os.mkdir(folder)
     game = Game(display, launcher, folder, reader, log)
@@ -206,6 +207,9 @@ def check_playing(display, launcher, scratch, reader, log):
         boxes = [w for w in game.windows() if w.name == "vormat"]
         expect(not boxes, f"an error box came up at start-up: {boxes}")
         check_window(game, window)
+        # The desktop tells the game's window by this class, and files it under the menu entry.
+        classes = re.findall(r'"([^"]*)"', display.tool("xprop", "-id", str(window.id), "WM_CLASS"))
+        expect(classes[-1:] == [wm_class], f"WM_CLASS {classes} does not end in StartupWMClass {wm_class}")
         view = new_game(game)
         # The board lies exactly where it should below the menu bar: so the menu bar
         # is as tall as measured and the client area below it is 367 x 241.
@@ -271,7 +275,7 @@ def install(args, scratch):
     expect(len(entries) == 1, f"one desktop entry expected, found {entries}")
     with open(entries[0], encoding="utf-8") as entry:
         keys = dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
-    return stage + keys["Exec"], stage + args.program, stage + args.sounds
+    return stage + keys["Exec"], stage + args.program, stage + args.sounds, keys.get("StartupWMClass")
 
 
 def main():
@@ -286,11 +290,11 @@ def main():
     display = None
     log_path = os.path.abspath("e2e-game.log")
     try:
-        launcher, program, sounds = install(args, scratch)
+        launcher, program, sounds, wm_class = install(args, scratch)
         display = Display(scratch)
         reader = NumberReader(qt_env(display), args.labelsheet, scratch)
         with open(log_path, "w") as log:
-            judged = check_playing(display, launcher, scratch, reader, log)
+            judged = check_playing(display, launcher, scratch, wm_class, reader, log)
             check_missing_click_sound(display, program, sounds, scratch, reader, log)
         print(f"e2e ok: played to game over through {judged} judged level(s); "
               "missing click sound reported")

@@ -41,7 +41,7 @@ if [ -x "$launcher" ] && [ -x "$program" ]; then
 fi
 
 # An icon of each size, a PNG of exactly that size (width and height sit in bytes 16 to 23).
-for size in 32 128; do
+for size in 16 22 24 32 48 64 128 256; do
     icon=$root/icons/hicolor/${size}x${size}/apps/vormat.png
     if [ ! -f "$icon" ]; then
         fail "no ${size}x${size} icon"
@@ -61,6 +61,8 @@ if [ -f "$desktop" ]; then
     [ -n "$(key "$desktop" 'Comment\[fi\]')" ] || fail "no Finnish comment"
     [ "$(key "$desktop" Exec)" = "$bindir/vormat" ] || fail "Exec is not the installed launcher"
     [ "$(key "$desktop" Icon)" = vormat ] || fail "Icon is not the installed icon's name"
+    # The window's WM_CLASS, as Qt makes it from the program's name.
+    [ "$(key "$desktop" StartupWMClass)" = vormat ] || fail "StartupWMClass is not vormat"
 else
     fail "no desktop entry $app_id.desktop"
 fi
@@ -71,6 +73,10 @@ if [ -f "$metainfo" ]; then
         || fail "the metainfo does not launch $app_id.desktop"
     grep -q '<summary xml:lang="fi">' "$metainfo" || fail "no Finnish summary"
     grep -q '<p xml:lang="fi">' "$metainfo" || fail "no Finnish description"
+    ! grep -Eq 'https?://[^<"]*example\.' "$metainfo" || fail "the metainfo points at a placeholder host"
+    grep -Eq '<release version="[0-9.]+" date="[0-9]{4}-[0-9]{2}-[0-9]{2}"' "$metainfo" \
+        || fail "the metainfo has no dated release"
+    grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no content rating"
 else
     fail "no metainfo $app_id.metainfo.xml"
 fi

@@ -24,7 +24,7 @@ from e2e_game import Game  # noqa: E402
 SKIP = 77
 TOOLS = ("dpkg-buildpackage", "dh", "lintian", "apt-get", "dpkg-deb", "Xvfb", "xdotool", "xwininfo")
 LAUNCHER = "/usr/games/vormat"
-ICON_SIZES = (32, 128)
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 EXPECTED_FILES = {
     LAUNCHER,
     "/usr/libexec/vormat/vormat",
