@@ -39,9 +39,10 @@ EXPECTED_FILES = {
 
 
 def installed_status():
+    """dpkg's state of the package: installed, config-files, not-installed, ..."""
     done = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "vormat"],
                           capture_output=True, text=True)
-    return done.stdout.strip() if done.returncode == 0 else "not-installed"
+    return done.stdout.split()[-1] if done.returncode == 0 and done.stdout.split() else "not-installed"
 
 
 def skip_reason(args):
@@ -52,7 +53,7 @@ def skip_reason(args):
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         return "missing " + ", ".join(missing) + " (scripts/install-deps.sh installs them)"
-    if installed_status() not in ("not-installed", "unknown ok not-installed"):
+    if installed_status() != "not-installed":
         return "vormat is installed on this machine already; leaving it alone"
     return None
 
@@ -156,14 +157,15 @@ def main():
         installed = True
         run(["apt-get", "install", "-y", "--no-install-recommends", deb],
             env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), timeout=600)
-        expect(installed_status() == "install ok installed", f"after apt-get install: {installed_status()}")
+        expect(installed_status() == "installed", f"after apt-get install: {installed_status()}")
         with open(os.path.join(scratch, "game.log"), "w") as log:
             check_installed_game(scratch, log)
 
+        # Removed as the README says; the package has no configuration to purge.
         installed = False
-        run(["apt-get", "purge", "-y", "vormat"],
+        run(["apt-get", "remove", "-y", "vormat"],
             env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), timeout=300)
-        expect(installed_status() == "not-installed", f"after apt-get purge: {installed_status()}")
+        expect(installed_status() == "not-installed", f"after apt-get remove: {installed_status()}")
         left = sorted(path for path in files | folders
                       if os.path.lexists(path) and path not in there_before)
         expect(not left, f"left behind after removal: {left}")
