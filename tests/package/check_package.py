@@ -145,7 +145,6 @@ def main():
         return SKIP
 
     scratch = tempfile.mkdtemp(prefix="vormat-package.")
-    installed = False
     try:
         deb, changes = build_package(scratch, args.source, args.build_dir)
         check_lintian(changes)
@@ -154,7 +153,6 @@ def main():
                f"{sorted(EXPECTED_FILES - files)}, unexpected {sorted(files - EXPECTED_FILES)}")
         there_before = {path for path in files | folders if os.path.lexists(path)}
 
-        installed = True
         run(["apt-get", "install", "-y", "--no-install-recommends", deb],
             env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), timeout=600)
         expect(installed_status() == "installed", f"after apt-get install: {installed_status()}")
@@ -162,7 +160,6 @@ def main():
             check_installed_game(scratch, log)
 
         # Removed as the README says; the package has no configuration to purge.
-        installed = False
         run(["apt-get", "remove", "-y", "vormat"],
             env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), timeout=300)
         expect(installed_status() == "not-installed", f"after apt-get remove: {installed_status()}")
@@ -178,7 +175,8 @@ def main():
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
     finally:
-        if installed or installed_status() != "not-installed":
+        # It was not installed before (see skip_reason), so it goes whatever happened.
+        if installed_status() != "not-installed":
             subprocess.run(["apt-get", "purge", "-y", "vormat"], capture_output=True,
                            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), timeout=300)
         shutil.rmtree(scratch, ignore_errors=True)
