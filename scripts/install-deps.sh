@@ -11,6 +11,8 @@ packages=(
     desktop-file-utils appstream
     python3 xvfb xdotool x11-utils imagemagick tesseract-ocr
     pulseaudio pulseaudio-utils
+    dpkg-dev debhelper fakeroot lintian
+    qt6-wayland weston
 )
 packages+=("$@")  # extra packages a caller needs
 

@@ -8,6 +8,8 @@
 int main(int argc, char *argv[])
 {
     Application application(argc, argv);
+    // Wayland's app id and the desktop's match with the menu entry follow this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VORMAT_APP_ID));
     QApplication::setWindowIcon(programIcon());
     TForm1 form1;
     TAboutBox aboutBox;

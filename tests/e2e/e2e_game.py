@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The installed game end to end, in a real X window: installs the build tree
-into a scratch folder, starts the program as its desktop entry would, plays it
-with real pointer clicks and reads the outcome back from the screen: the board's
-tints, the score panel's numbers and the texts of the error boxes."""
+into a scratch folder, starts the launcher its desktop entry runs from a folder
+without sounds, plays it with real pointer clicks and reads the outcome back from
+the screen: the board's tints, the score panel's numbers and the texts of the
+error boxes. Then starts the program itself among sounds of one's own."""
 
 import argparse
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -195,11 +197,19 @@ def check_window(game, window):
     expect(not view.board_shown and not view.panel_shown, f"at start-up: {view}")
 
 
-def check_playing(display, program, folder, reader, log):
-    game = Game(display, program, folder, reader, log)
+def check_playing(display, launcher, scratch, wm_class, reader, log):
+    folder = os.path.join(scratch, "home")
+    os.mkdir(folder)
+    game = Game(display, launcher, folder, reader, log)
     try:
         window = game.wait_main_window()
+        # The launcher found the sounds: no box says one is missing.
+        boxes = [w for w in game.windows() if w.name == "vormat"]
+        expect(not boxes, f"an error box came up at start-up: {boxes}")
         check_window(game, window)
+        # The desktop tells the game's window by this class, and files it under the menu entry.
+        classes = re.findall(r'"([^"]*)"', display.tool("xprop", "-id", str(window.id), "WM_CLASS"))
+        expect(classes[-1:] == [wm_class], f"WM_CLASS {classes} does not end in StartupWMClass {wm_class}")
         view = new_game(game)
         # The board lies exactly where it should below the menu bar: so the menu bar
         # is as tall as measured and the client area below it is 367 x 241.
@@ -257,6 +267,7 @@ def check_missing_click_sound(display, program, sounds, scratch, reader, log):
 
 
 def install(args, scratch):
+    """The staged launcher the desktop entry names, the program and its sounds."""
     stage = os.path.join(scratch, "stage")
     run([args.cmake, "--install", args.build_dir, "--config", args.config],
         env=dict(os.environ, DESTDIR=stage), timeout=120)
@@ -264,16 +275,14 @@ def install(args, scratch):
     expect(len(entries) == 1, f"one desktop entry expected, found {entries}")
     with open(entries[0], encoding="utf-8") as entry:
         keys = dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
-    # Started as the launcher starts it: the program it names, in the folder it names.
-    program = stage + os.path.join(args.bindir, keys["Exec"])
-    return program, stage + keys["Path"]
+    return stage + keys["Exec"], stage + args.program, stage + args.sounds, keys.get("StartupWMClass")
 
 
 def main():
     # Stopped from outside (a CTest timeout), still clean up the display and the game.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     parser = argparse.ArgumentParser(description=__doc__)
-    for option in ("--cmake", "--build-dir", "--config", "--bindir", "--labelsheet"):
+    for option in ("--cmake", "--build-dir", "--config", "--program", "--sounds", "--labelsheet"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
@@ -281,11 +290,11 @@ def main():
     display = None
     log_path = os.path.abspath("e2e-game.log")
     try:
-        program, sounds = install(args, scratch)
+        launcher, program, sounds, wm_class = install(args, scratch)
         display = Display(scratch)
         reader = NumberReader(qt_env(display), args.labelsheet, scratch)
         with open(log_path, "w") as log:
-            judged = check_playing(display, program, sounds, reader, log)
+            judged = check_playing(display, launcher, scratch, wm_class, reader, log)
             check_missing_click_sound(display, program, sounds, scratch, reader, log)
         print(f"e2e ok: played to game over through {judged} judged level(s); "
               "missing click sound reported")

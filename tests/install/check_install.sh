@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build tree with DESTDIR into a scratch folder, checks that the
-# program, its sounds, the menu entry, the icons and the metadata land where a
-# desktop looks for them, and validates the entry and the metadata.
-# Usage: check_install.sh CMAKE BUILD_DIR CONFIG BINDIR DATADIR
+# launcher, the program, its sounds, the menu entry, the icons and the metadata
+# land where a desktop looks for them, that the launcher starts the program in
+# the sound folder, and validates the entry and the metadata.
+# Usage: check_install.sh CMAKE BUILD_DIR CONFIG BINDIR PROGRAMDIR SOUNDDIR DATADIR
 set -euo pipefail
-cmake=$1 build=$2 config=$3 bindir=$4 datadir=$5
+cmake=$1 build=$2 config=$3 bindir=$4 programdir=$5 sounddir=$6 datadir=$7
 app_id=org.example.vormat
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/vormat-install.XXXXXX")
@@ -18,14 +19,29 @@ root=$stage$datadir
 desktop=$root/applications/$app_id.desktop
 metainfo=$root/metainfo/$app_id.metainfo.xml
 
-[ -x "$stage$bindir/vormat" ] || fail "no executable $bindir/vormat"
+launcher=$stage$bindir/vormat program=$stage$programdir/vormat
+[ -x "$launcher" ] || fail "no executable $bindir/vormat"
+# The program keeps its name: the title of its message boxes comes from it.
+[ -x "$program" ] && [ "$(head -c4 "$program" | od -An -c | tr -d ' ')" = '177ELF' ] \
+    || fail "no program $programdir/vormat"
 for sound in alku.wav vink.wav voiei.wav jiihaa.wav; do
-    cmp -s "$root/vormat/$sound" "$(dirname "$0")/../../data/sounds/$sound" \
-        || fail "$datadir/vormat/$sound missing or not the committed sound"
+    cmp -s "$stage$sounddir/$sound" "$(dirname "$0")/../../data/sounds/$sound" \
+        || fail "$sounddir/$sound missing or not the committed sound"
 done
 
+# The launcher, started through a link from another folder, runs the program in
+# the sound folder with the arguments it was given. A stand-in program says where.
+if [ -x "$launcher" ] && [ -x "$program" ]; then
+    printf '#!/bin/sh\npwd\nprintf "[%%s]\\n" "$@"\n' >"$program"
+    mkdir "$stage/elsewhere"
+    ln -s "$launcher" "$stage/elsewhere/game"
+    said=$(cd "$stage/elsewhere" && ./game "two words" -x) || true
+    expected=$(printf '%s\n[two words]\n[-x]' "$(cd "$stage$sounddir" && pwd -P)")
+    [ "$said" = "$expected" ] || fail "the launcher ran the program as: $said"
+fi
+
 # An icon of each size, a PNG of exactly that size (width and height sit in bytes 16 to 23).
-for size in 32 128; do
+for size in 16 22 24 32 48 64 128 256; do
     icon=$root/icons/hicolor/${size}x${size}/apps/vormat.png
     if [ ! -f "$icon" ]; then
         fail "no ${size}x${size} icon"
@@ -43,10 +59,10 @@ if [ -f "$desktop" ]; then
     [ "$(key "$desktop" Name)" = Vormat ] || fail "Name is not Vormat"
     [ "$(key "$desktop" Categories)" = "Game;LogicGame;" ] || fail "Categories are not Game;LogicGame;"
     [ -n "$(key "$desktop" 'Comment\[fi\]')" ] || fail "no Finnish comment"
-    # The launcher must start the installed program in the folder that holds its sounds.
-    [ "$(key "$desktop" Exec)" = vormat ] || fail "Exec is not the installed program"
+    [ "$(key "$desktop" Exec)" = "$bindir/vormat" ] || fail "Exec is not the installed launcher"
     [ "$(key "$desktop" Icon)" = vormat ] || fail "Icon is not the installed icon's name"
-    [ "$(key "$desktop" Path)" = "$datadir/vormat" ] || fail "Path is not the installed sound folder"
+    # The window's WM_CLASS, as Qt makes it from the program's name.
+    [ "$(key "$desktop" StartupWMClass)" = vormat ] || fail "StartupWMClass is not vormat"
 else
     fail "no desktop entry $app_id.desktop"
 fi
@@ -57,6 +73,10 @@ if [ -f "$metainfo" ]; then
         || fail "the metainfo does not launch $app_id.desktop"
     grep -q '<summary xml:lang="fi">' "$metainfo" || fail "no Finnish summary"
     grep -q '<p xml:lang="fi">' "$metainfo" || fail "no Finnish description"
+    ! grep -Eq 'https?://[^<"]*example\.' "$metainfo" || fail "the metainfo points at a placeholder host"
+    grep -Eq '<release version="[0-9.]+" date="[0-9]{4}-[0-9]{2}-[0-9]{2}"' "$metainfo" \
+        || fail "the metainfo has no dated release"
+    grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no content rating"
 else
     fail "no metainfo $app_id.metainfo.xml"
 fi

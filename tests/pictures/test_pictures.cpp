@@ -12,8 +12,22 @@
 
 namespace {
 
-const QStringList AllPictures = {"block1.png", "block3.png", "block5.png", "block7.png", "block9.png",
-                                 "title.png", "icon.png", "icon-128.png"};
+// The icon's sizes besides the original 32 pixels, each in icon-SIZE.png.
+const int IconSizes[] = {16, 22, 24, 48, 64, 128, 256};
+
+QString iconName(int size)
+{
+    return size == 32 ? QStringLiteral("icon.png") : QStringLiteral("icon-%1.png").arg(size);
+}
+
+QStringList allPictures()
+{
+    QStringList names = {"block1.png", "block3.png", "block5.png", "block7.png", "block9.png", "title.png",
+                         "icon.png"};
+    for (int size : IconSizes)
+        names << iconName(size);
+    return names;
+}
 
 QString picturePath(const QString &name)
 {
@@ -83,7 +97,8 @@ void TestPictures::indexedWithSixteenColours_data()
         QTest::newRow(block) << QString(block) << QSize(60, 60);
     QTest::newRow("title") << "title.png" << QSize(371, 244);
     QTest::newRow("icon") << "icon.png" << QSize(32, 32);
-    QTest::newRow("large icon") << "icon-128.png" << QSize(128, 128);
+    for (int size : IconSizes)
+        QTest::addRow("icon %d", size) << iconName(size) << QSize(size, size);
 }
 
 void TestPictures::indexedWithSixteenColours()
@@ -250,7 +265,8 @@ void TestPictures::iconUsesStandardColours_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("32") << "icon.png";
-    QTest::newRow("128") << "icon-128.png";
+    for (int size : IconSizes)
+        QTest::addRow("%d", size) << iconName(size);
 }
 
 void TestPictures::iconUsesStandardColours()
@@ -268,13 +284,14 @@ void TestPictures::iconUsesStandardColours()
         palette.append(c | 0xff000000); // the one see-through entry still names its colour
     QCOMPARE(palette, standard);
 
-    // The torch's flame and the dark blue disc are there.
+    // The torch's flame and the dark blue disc are there, at every size: each of
+    // their colours covers over 2% of the icon (about 3% for the yellow at 32 px).
     QMap<QRgb, int> used;
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x)
             ++used[icon.pixel(x, y)];
     for (QRgb needed : {qRgb(255, 255, 0), qRgb(255, 0, 0), qRgb(0, 0, 128)})
-        QVERIFY2(used.value(needed) > icon.width(), qPrintable(QString::number(needed, 16)));
+        QVERIFY2(used.value(needed) * 50 > icon.width() * icon.height(), qPrintable(QString::number(needed, 16)));
 }
 
 // The committed files are the generator's output, and it makes the same bytes each run.
@@ -290,7 +307,7 @@ void TestPictures::generatorReproducesCommittedFiles()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
 
-    for (const QString &name : AllPictures) {
+    for (const QString &name : allPictures()) {
         QFile made(QDir(out.path()).filePath(name)), committed(picturePath(name));
         QVERIFY2(made.open(QIODevice::ReadOnly), qPrintable(name));
         QVERIFY2(committed.open(QIODevice::ReadOnly), qPrintable(name));

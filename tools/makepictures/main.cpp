@@ -63,7 +63,9 @@ int main(int argc, char *argv[])
     for (int value : {1, 3, 5, 7, 9})
         ok &= save(makeTile(value, numerals), folder, QString("block%1.png").arg(value));
     ok &= save(makeTitle(capitals, italic), folder, "title.png");
+    // The 32-pixel icon is the original; the others are the sizes desktops ask for.
     ok &= save(makeIcon(32), folder, "icon.png");
-    ok &= save(makeIcon(128), folder, "icon-128.png");
+    for (int size : {16, 22, 24, 48, 64, 128, 256})
+        ok &= save(makeIcon(size), folder, QString("icon-%1.png").arg(size));
     return ok ? 0 : 1;
 }
