@@ -10,7 +10,7 @@ packages=(
     fonts-dejavu-core fonts-liberation
     desktop-file-utils appstream
     python3 xvfb xdotool x11-utils imagemagick tesseract-ocr
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils qt6-l10n-tools
     dpkg-dev debhelper fakeroot lintian
     qt6-wayland weston
 )

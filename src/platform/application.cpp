@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
@@ -50,6 +51,7 @@ Application::Application(int &argc, char **argv)
     : m_qt(std::make_unique<QApplication>(argc, argv))
 {
     QApplication::setApplicationName(title());
+    loadTranslations(QLocale());
     // The start cue is played while the main window is built; its device waits.
     AudioOutput::instance().hold();
 }
@@ -61,6 +63,14 @@ int Application::run(QWidget &mainForm)
     mainForm.show();
     new SoundAfterFirstFrame(mainForm.windowHandle());
     return QApplication::exec();
+}
+
+void Application::loadTranslations(const QLocale &locale)
+{
+    static QTranslator *const translator = new QTranslator(qApp);
+    QCoreApplication::removeTranslator(translator);
+    if (translator->load(locale, QStringLiteral("platform"), QStringLiteral("_"), QStringLiteral(":/translations")))
+        QCoreApplication::installTranslator(translator);
 }
 
 QString Application::title()

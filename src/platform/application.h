@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 
 #include <exception>
@@ -32,6 +33,10 @@ public:
     // The text as shown: a full stop is added when the last character sorts
     // after '.', so not after '.', ',', '!' or ')'.
     static QString messageText(const QString &text);
+
+    // The platform's own messages in the language of locale, where the program has
+    // it, and otherwise as written (English). Start-up uses the user's locale.
+    static void loadTranslations(const QLocale &locale);
 
     // Tests take the reports here instead of a modal box; an empty hook restores the box.
     using ErrorHook = std::function<void(const QString &caption, const QString &text)>;

@@ -5,6 +5,7 @@
 #include "wavecheck.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,27 +34,38 @@ constexpr std::size_t maxFrames = std::size_t(maxCueSeconds) * Mixer::rate;
     throw PlatformError("Unknown error code");
 }
 
-[[noreturn]] void refuse(const QString &fileName, const char *what)
+// What can be wrong with a file, in sentences translated through Qt into the user's
+// language where the program has it; %1 is the file's name.
+const char *const notFound = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" was not found.");
+const char *const unreadable = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" cannot be read.");
+const char *const empty = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is empty.");
+const char *const notWave = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is not a wave file.");
+const char *const truncated = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is truncated.");
+const char *const damaged = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is damaged.");
+const char *const unsupported = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" uses a wave format that is not supported.");
+const char *const tooLong = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too long for a sound cue.");
+const char *const tooLarge = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too large.");
+
+[[noreturn]] void refuse(const QString &fileName, const char *sentence)
 {
-    const QString text = QStringLiteral("The sound file \"%1\" %2.").arg(fileName, QLatin1String(what));
-    throw PlatformError(text.toStdString());
+    throw PlatformError(QCoreApplication::translate("MediaPlayer", sentence).arg(fileName).toStdString());
 }
 
 [[noreturn]] void refuse(const QString &fileName, WaveFault fault)
 {
     switch (fault) {
     case WaveFault::Empty:
-        refuse(fileName, "is empty");
+        refuse(fileName, empty);
     case WaveFault::NotWave:
-        refuse(fileName, "is not a wave file");
+        refuse(fileName, notWave);
     case WaveFault::Truncated:
-        refuse(fileName, "is truncated");
+        refuse(fileName, truncated);
     case WaveFault::Damaged:
-        refuse(fileName, "is damaged");
+        refuse(fileName, damaged);
     case WaveFault::Unsupported:
-        refuse(fileName, "uses a wave format that is not supported");
+        refuse(fileName, unsupported);
     case WaveFault::TooLong:
-        refuse(fileName, "is too long for a sound cue");
+        refuse(fileName, tooLong);
     case WaveFault::None:
         break;
     }
@@ -67,31 +79,31 @@ QByteArray readWholeFile(const QString &fileName)
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        refuse(fileName, errno == ENOENT ? "was not found" : "cannot be read");
+        refuse(fileName, errno == ENOENT ? notFound : unreadable);
     QFile file;
     // Only a regular file: anything else may never end, or never begin.
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        refuse(fileName, "cannot be read");
+        refuse(fileName, unreadable);
     }
 #else
     const QFileInfo info(fileName);
     if (!info.exists())
-        refuse(fileName, "was not found");
+        refuse(fileName, notFound);
     QFile file(fileName);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        refuse(fileName, "cannot be read");
+        refuse(fileName, unreadable);
 #endif
     const qint64 size = file.size();
     if (size == 0)
         refuse(fileName, WaveFault::Empty);
     if (size > maxFileBytes)
-        refuse(fileName, "is too large");
+        refuse(fileName, tooLarge);
     QByteArray bytes = file.read(size);
     if (bytes.size() != size)
-        refuse(fileName, "cannot be read");
+        refuse(fileName, unreadable);
     return bytes;
 }
 
@@ -204,7 +216,7 @@ std::shared_ptr<const Sound> decodeWave(const QString &fileName)
 std::shared_ptr<const Sound> decodeWave(std::span<const unsigned char> bytes, const QString &fileName)
 {
     if (bytes.size() > std::size_t(maxFileBytes))
-        refuse(fileName, "is too large");
+        refuse(fileName, tooLarge);
     WaveLayout layout;
     const WaveFault fault = checkWave(bytes, &layout);
     if (fault != WaveFault::None)
