@@ -9,7 +9,7 @@ packages=(
     libsdl2-dev
     fonts-dejavu-core fonts-liberation
     desktop-file-utils appstream
-    python3 xvfb xdotool x11-utils imagemagick tesseract-ocr
+    python3 xvfb xdotool x11-utils imagemagick tesseract-ocr openbox
 )
 packages+=("$@")  # extra packages a caller needs
 
