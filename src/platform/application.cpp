@@ -14,6 +14,7 @@ Application::ErrorHook &errorHook()
     static Application::ErrorHook hook;
     return hook;
 }
+
 // While Qt starts, its messages are held back: a platform that cannot start ends
 // in Qt's fatal advice to reinstall, and the player gets one plain line instead.
 struct HeldMessage

@@ -1,10 +1,10 @@
 #include "windowframe.h"
 
 #include <QEvent>
-#include <QWindow>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #ifdef VORMAT_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 // Qt learns the frame's thickness only once the window manager has framed the
@@ -35,8 +36,11 @@ protected:
             return false;
         watched->removeEventFilter(this);
         deleteLater();
-        if (const QScreen *display = m_window->screen())
-            m_window->move(centredPlace(display->availableGeometry(), m_window->size().grownBy(frame)));
+        // Placed by its client area: the widget may not have heard of the frame yet.
+        if (const QScreen *display = m_window->screen()) {
+            const QPoint corner = centredPlace(display->availableGeometry(), m_window->size().grownBy(frame));
+            m_window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), m_window->size()));
+        }
         return false;
     }
 
@@ -50,7 +54,7 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
+    std::free(reply);
     return found;
 }
 #endif
