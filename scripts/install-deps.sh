@@ -9,7 +9,7 @@ packages=(
     libsdl2-dev
     fonts-dejavu-core fonts-liberation
     desktop-file-utils appstream
-    python3 xvfb xdotool x11-utils imagemagick tesseract-ocr
+    python3 xvfb xdotool x11-utils imagemagick tesseract-ocr openbox
     pulseaudio pulseaudio-utils qt6-l10n-tools
     dpkg-dev debhelper fakeroot lintian
     qt6-wayland weston

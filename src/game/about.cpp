@@ -3,12 +3,12 @@
 #include "application.h"
 #include "image.h"
 #include "panel.h"
+#include "windowframe.h"
 #include "windowstyle.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QScreen>
 
 TAboutBox *AboutBox = nullptr;
 
@@ -84,8 +84,8 @@ TAboutBox::TAboutBox(QWidget *parent)
 
     connect(OKButton, &QPushButton::clicked, this, [this] { guarded([this] { OKButtonClick(); }); });
 
-    if (const QScreen *display = screen())
-        move(display->availableGeometry().center() - rect().center());
+    setFixedFrame(this, Application::title());
+    centreOnScreen(this);
     AboutBox = this;
 }
 

@@ -3,15 +3,16 @@
 // of the block images is also their first stacking order, bottom to top.
 #include "main.h"
 
+#include "application.h"
 #include "image.h"
 #include "mediaplayer.h"
 #include "panel.h"
+#include "windowframe.h"
 #include "windowstyle.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QScreen>
 
 namespace {
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
@@ -145,6 +146,6 @@ void TForm1::createControls()
     // The client area keeps its size below the menu bar, and the window cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    if (const QScreen *display = screen())
-        move(display->availableGeometry().center() - rect().center());
+    setFixedFrame(this, Application::title());
+    centreOnScreen(this);
 }

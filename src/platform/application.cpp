@@ -9,12 +9,54 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 namespace {
 Application::ErrorHook &errorHook()
 {
     static Application::ErrorHook hook;
     return hook;
 }
+
+// Loaded before Qt's application object exists, so that even the message that no
+// display could be opened is in the user's language; installed once it exists.
+QTranslator &translator()
+{
+    static QTranslator *const translator = new QTranslator;
+    return *translator;
+}
+
+QString translated(const char *context, const char *text)
+{
+    const QString translation = translator().translate(context, text);
+    return translation.isEmpty() ? QString::fromUtf8(text) : translation;
+}
+
+// While Qt starts, its messages are held back: a platform that cannot start ends
+// in Qt's fatal advice to reinstall, and the player gets one plain line instead.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category, file, function;
+    int line;
+    QString text;
+};
+QList<HeldMessage> heldMessages;
+QString startingProgram;
+
+void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        const QString line = Application::titleOf(startingProgram) + QStringLiteral(": ")
+            + translated("Application", QT_TRANSLATE_NOOP("Application", "no display could be opened.")) + '\n';
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        std::_Exit(1);
+    }
+    heldMessages.append({type, context.category, context.file, context.function, context.line, text});
+}
+
 // Lets sound start once the main window has shown its first frame: a window that is
 // exposed is painted and flushed before its expose event returns, so the release is
 // queued behind it. A window that is never exposed (started minimised, say) lets it
@@ -48,8 +90,19 @@ private:
 } // namespace
 
 Application::Application(int &argc, char **argv)
-    : m_qt(std::make_unique<QApplication>(argc, argv))
 {
+    m_argc = argc > 0 ? 1 : 0;
+    m_argv[0] = argc > 0 ? argv[0] : nullptr;
+    startingProgram = QString::fromLocal8Bit(m_argv[0]);
+    loadTranslations(QLocale());
+    const QtMessageHandler previous = qInstallMessageHandler(holdWhileStarting);
+    m_qt = std::make_unique<QApplication>(m_argc, m_argv);
+    qInstallMessageHandler(previous);
+    for (const HeldMessage &held : std::exchange(heldMessages, {})) {
+        const QMessageLogContext context(held.file.constData(), held.line, held.function.constData(),
+                                         held.category.constData());
+        qt_message_output(held.type, context, held.text);
+    }
     QApplication::setApplicationName(title());
     loadTranslations(QLocale());
     // The start cue is played while the main window is built; its device waits.
@@ -67,10 +120,9 @@ int Application::run(QWidget &mainForm)
 
 void Application::loadTranslations(const QLocale &locale)
 {
-    static QTranslator *const translator = new QTranslator(qApp);
-    QCoreApplication::removeTranslator(translator);
-    if (translator->load(locale, QStringLiteral("platform"), QStringLiteral("_"), QStringLiteral(":/translations")))
-        QCoreApplication::installTranslator(translator);
+    QCoreApplication::removeTranslator(&translator());
+    if (translator().load(locale, QStringLiteral("platform"), QStringLiteral("_"), QStringLiteral(":/translations")))
+        QCoreApplication::installTranslator(&translator());
 }
 
 QString Application::title()

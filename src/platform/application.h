@@ -15,6 +15,8 @@ class QWidget;
 class Application
 {
 public:
+    // The program takes no command line: Qt is handed only the program's name, so
+    // none of its own options act. Without a display it ends here with status 1.
     Application(int &argc, char **argv);
     ~Application();
 
@@ -43,6 +45,8 @@ public:
     static void setErrorHook(ErrorHook hook);
 
 private:
+    int m_argc = 1;
+    char *m_argv[2] = {};
     std::unique_ptr<QApplication> m_qt;
 };
 

@@ -94,8 +94,9 @@ void Image::setStretch(bool stretch)
 void Image::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    // Scaled pictures are smoothed; at their own size they are drawn pixel for pixel.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_stretch);
+    // Never smoothed: a stretched picture repeats or drops whole pixels, as a
+    // stretched 16-colour bitmap does.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(rect(), m_picture);
 }
 

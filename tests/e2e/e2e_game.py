@@ -117,10 +117,14 @@ class Game:
         expect(took <= QUIT_WITHIN, f'"Lopeta" took {took:.2f} s to end the program')
 
     def kill(self):
-        # SDL turns SIGTERM into an event the game never reads, so it takes SIGKILL.
+        # SIGTERM ends the game within milliseconds; SIGKILL only if it should not.
         if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(timeout=10)
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
 
 
 def new_game(game):
@@ -266,6 +270,88 @@ def check_missing_click_sound(display, program, sounds, scratch, reader, log):
         game.kill()
 
 
+# _MOTIF_WM_HINTS: flags, functions, decorations. Function bits: all 1, resize 2,
+# minimise 8, maximise 16, close 32; decoration bits: all 1, minimise 32, maximise 64.
+MOTIF_FUNCTIONS_OFF = 1 | 2 | 8 | 16
+MOTIF_DECORATIONS_OFF = 1 | 32 | 64
+ACTIONS_OFF = ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT")
+
+
+def window_named(game, name):
+    return next((w for w in game.windows() if w.name == name and not w.override), None)
+
+
+def check_frame(game, name):
+    """A window under openbox: hints for a fixed frame with only the system menu and
+    the close button, the title as icon name and class, and the frame centred on the
+    screen once openbox has drawn it. Returns the window where it settled."""
+    display = game.display
+    window = game.wait_box(name)
+    hints = display.property(window, "_MOTIF_WM_HINTS")
+    expect(hints is not None, f'"{name}" has no Motif hints')
+    flags, functions, decorations = (int(v, 16) for v in hints.split(",")[:3])
+    expect(flags & 3 == 3 and functions & 32 and not functions & MOTIF_FUNCTIONS_OFF
+           and not decorations & MOTIF_DECORATIONS_OFF,
+           f'"{name}" has Motif hints that allow resizing, minimising or maximising: {hints}')
+    # openbox offers minimising whatever the hints say; resizing and maximising it takes away.
+    allowed = display.property(window, "_NET_WM_ALLOWED_ACTIONS") or ""
+    expect(not any(action in allowed for action in ACTIONS_OFF),
+           f'openbox lets "{name}" be resized or maximised: {allowed}')
+    for prop in ("WM_CLASS", "WM_ICON_NAME", "_NET_WM_ICON_NAME"):
+        value = display.property(window, prop)
+        expect(value in ('"vormat"', '"vormat", "vormat"'), f'"{name}" has {prop} {value}')
+
+    screen = display.shot()
+
+    def centred():
+        found = window_named(game, name)
+        frame = found and display.frame(found)
+        if not frame:
+            return None
+        x, y, width, height = frame
+        place = (max(0, (screen.width - width) // 2), max(0, (screen.height - height) // 2))
+        return found if abs(x - place[0]) <= 1 and abs(y - place[1]) <= 1 else None
+    try:
+        return wait_for(f'the frame of "{name}" to be centred', centred, CHANGE_TIMEOUT)
+    except TestFailure:
+        found = window_named(game, name)
+        raise TestFailure(f'the frame of "{name}" is at {found and display.frame(found)} '
+                          f'on a {screen.width} x {screen.height} screen') from None
+
+
+def open_about_box(game):
+    """"Tietoja" under "Ohje", reached from the open "Tiedosto" menu by keys."""
+    window = game.screen.window
+    game.display.click(window.x + 30, window.y + game.screen.menu_height // 2)
+    wait_for('the "Tiedosto" menu', lambda: next(
+        (w for w in game.windows() if w.override), None), CHANGE_TIMEOUT)
+    game.display.tool("xdotool", "key", "Right", "Return")
+
+
+def check_window_manager(program, folder, reader, scratch, log):
+    """Both windows under openbox, on a screen that holds them and on one that does not."""
+    for size in ("640x480", "320x200"):
+        display = Display(scratch, size)
+        game = None
+        try:
+            display.start_window_manager()
+            game = Game(display, program, folder, reader, log)
+            game.wait_main_window()
+            window = check_frame(game, "VORMAT")
+            game.screen = GameScreen(window, reader)
+            if size == "320x200":
+                # Larger than the screen: its corner, and so its menu, stay on it.
+                expect(display.frame(window)[:2] == (0, 0),
+                       f"the window's frame is at {display.frame(window)} on a 320 x 200 screen")
+            open_about_box(game)
+            check_frame(game, "Tietoja Vormasta")
+            print(f"openbox, {size}: both frames fixed and placed", flush=True)
+        finally:
+            if game is not None:
+                game.kill()
+            display.close()
+
+
 def install(args, scratch):
     """The staged launcher the desktop entry names, the program and its sounds."""
     stage = os.path.join(scratch, "stage")
@@ -296,8 +382,9 @@ def main():
         with open(log_path, "w") as log:
             judged = check_playing(display, launcher, scratch, wm_class, reader, log)
             check_missing_click_sound(display, program, sounds, scratch, reader, log)
+            check_window_manager(program, sounds, reader, scratch, log)
         print(f"e2e ok: played to game over through {judged} judged level(s); "
-              "missing click sound reported")
+              "missing click sound reported; frames right under openbox")
         return 0
     except Exception as failure:
         if not isinstance(failure, TestFailure):

@@ -116,7 +116,27 @@ class Display:
             raise TestFailure("Xvfb did not report a display number")
         self.env = dict(os.environ, DISPLAY=":" + number)
 
+    def start_window_manager(self):
+        """openbox, a standard window manager, running once it has claimed the screen."""
+        home = os.path.join(self.workdir, "openbox-home-" + self.env["DISPLAY"].lstrip(":"))
+        os.makedirs(home, exist_ok=True)
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=dict(self.env, HOME=home, XDG_CONFIG_HOME=home,
+                                                  XDG_CACHE_HOME=home, XDG_DATA_HOME=home),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("openbox to manage the screen", lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+            text=True, timeout=20).stdout, 20)
+
     def close(self):
+        manager = getattr(self, "window_manager", None)
+        if manager is not None and manager.poll() is None:
+            manager.terminate()
+            try:
+                manager.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                manager.kill()
+                manager.wait(timeout=5)
         if self.server.poll() is None:
             self.server.terminate()
             try:
@@ -158,6 +178,20 @@ class Display:
                                   int(field["Width"]), int(field["Height"]),
                                   field.get("Override Redirect State") == "yes"))
         return windows
+
+    def property(self, window, name):
+        """The value part of one property of a window as xprop prints it, or None."""
+        line = self.tool("xprop", "-id", str(window.id), name).strip()
+        return line.split(" = ", 1)[1] if " = " in line else None
+
+    def frame(self, window):
+        """The frame around a window, from the extents its window manager reports, or None."""
+        extents = self.property(window, "_NET_FRAME_EXTENTS")
+        if extents is None:
+            return None
+        left, right, top, bottom = (int(v) for v in extents.split(","))
+        return (window.x - left, window.y - top,
+                window.width + left + right, window.height + top + bottom)
 
     def click(self, x, y):
         self.tool("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")

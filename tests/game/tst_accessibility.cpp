@@ -109,13 +109,20 @@ void AccessibilityTests::labelsAndAboutBoxAreReadable()
 {
     SoundFolder sounds;
     ErrorLog errors;
-    auto form = shownGame(3);
-    form->Uusi1->trigger();
-    QAccessibleInterface *score = QAccessible::queryAccessibleInterface(form->Label5);
+    std::vector<bool> fives(25, false);
+    fives[4] = fives[5] = true;  // VIISI1 and VIISI2, one on the other
+    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
+    random->script(dealDraws(fives, std::vector<std::pair<int, int>>(25, {0, 0})));
+    TForm1 form(std::move(random));
+    form.Uusi1->trigger();
+    clickBoard(form, cellCentre(0, 0));
+
+    QAccessibleInterface *score = QAccessible::queryAccessibleInterface(form.Label5);
     QCOMPARE(score->text(QAccessible::Name), QStringLiteral("10"));
     QCOMPARE(score->text(QAccessible::Description), QStringLiteral("Pisteet"));
-    form->Label2->setText(QStringLiteral("12"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(form->Label2)->text(QAccessible::Name), QStringLiteral("12"));
+    QAccessibleInterface *sum = QAccessible::queryAccessibleInterface(form.Label2);
+    QCOMPARE(sum->text(QAccessible::Name), QStringLiteral("5"));
+    QCOMPARE(sum->text(QAccessible::Description), QStringLiteral("Summa"));
 
     TAboutBox about;
     about.show();
@@ -125,7 +132,9 @@ void AccessibilityTests::labelsAndAboutBoxAreReadable()
         texts << node->text(QAccessible::Name);
     QVERIFY(texts.contains(QStringLiteral("Vormat")));
     QVERIFY(texts.contains(QStringLiteral("SELVÄ!")));
-    QVERIFY(texts.contains(about.Label1->text()));
+    QVERIFY(texts.contains(QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. Jos "
+                                          "tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää "
+                                          "hauskaa...")));
     QVERIFY(pressableButtons(&about).size() == 1);  // its tiles are pictures, not buttons
 }
 

@@ -14,6 +14,7 @@ class DealingTests : public QObject
 
 private slots:
     void startUpDealsOnceBehindHiddenPanels();
+    void startUpScoresOnFromTheLoadedScore();
     void dealFollowsTheDraws_data();
     void dealFollowsTheDraws();
     void levelWithNothingInPlayIsMetAtOnce();
@@ -48,11 +49,30 @@ void DealingTests::startUpDealsOnceBehindHiddenPanels()
     QCOMPARE(random->asked, oneDealOfDraws());
     QCOMPARE(form.KENTTA, 1);
     QCOMPARE(form.TAVOITE, 15);
-    QCOMPARE(form.PISTEET, 10);  // its value from the start, not set by start-up
+    QCOMPARE(form.PISTEET, 10);
     QVERIFY(form.Panel1->isHidden());
     QVERIFY(form.Panel2->isHidden());
     QVERIFY(form.MediaPlayer3->isPlaying());
     QCOMPARE(labels(form), counters(form));
+}
+
+// A first deal with nothing in play is judged met inside start-up: the 50 points
+// are added to the score the game was loaded with, and start-up sets no score
+// after it.
+void DealingTests::startUpScoresOnFromTheLoadedScore()
+{
+    SoundFolder sounds;
+    ErrorLog errors;
+    ScriptedRandom *random;
+    TForm1 form(scripted(dealDraws({}, {}), &random));
+    random->script(dealDraws({true}, {}));
+
+    QVERIFY(errors.texts.isEmpty());
+    QCOMPARE(form.PISTEET, 60);
+    QCOMPARE(form.KENTTA, 2);
+    QCOMPARE(labels(form).score, QStringLiteral("60"));
+    QVERIFY(form.MediaPlayer2->isPlaying());
+    QVERIFY(form.Panel1->isHidden());
 }
 
 void DealingTests::dealFollowsTheDraws_data()

@@ -6,6 +6,7 @@
 #include "scriptedrandom.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <limits>
 
@@ -21,6 +22,7 @@ private slots:
 
     void clickTakesTheTopmostShownBlock();
     void clickOnAnEmptyCellDoesNothing();
+    void rapidClicksDoNotRestartTheClickCue();
     void judging_data();
     void judging();
     void overshootFromTenEndsTheGame();
@@ -43,6 +45,32 @@ private:
 namespace {
 // Block indices by name, for readable scripts.
 enum { Ykkonen = 0, Kolmo1 = 1, Kolmo2 = 2, Viisi1 = 4, Viisi2 = 5, Seitse1 = 9, Seitse2 = 10, Ysi1 = 16, Ysi2 = 17 };
+
+// A wave file of a steady tone, mono 16-bit at 44100 Hz.
+QByteArray tone(int seconds)
+{
+    const quint32 bytes = quint32(seconds) * 44100 * 2;
+    QByteArray wave = "RIFF" + QByteArray(4, 0) + "WAVEfmt " + QByteArray(4, 0) + QByteArray(16, 0) + "data"
+                      + QByteArray(4, 0);
+    qToLittleEndian<quint32>(36 + bytes, wave.data() + 4);
+    qToLittleEndian<quint32>(16, wave.data() + 16);
+    qToLittleEndian<quint16>(1, wave.data() + 20);  // PCM
+    qToLittleEndian<quint16>(1, wave.data() + 22);
+    qToLittleEndian<quint32>(44100, wave.data() + 24);
+    qToLittleEndian<quint32>(44100 * 2, wave.data() + 28);
+    qToLittleEndian<quint16>(2, wave.data() + 32);
+    qToLittleEndian<quint16>(16, wave.data() + 34);
+    qToLittleEndian<quint32>(bytes, wave.data() + 40);
+    QByteArray sample(2, 0);
+    qToLittleEndian<qint16>(6000, sample.data());
+    return wave + sample.repeated(int(bytes / 2));
+}
+
+// The click cue was started by the last click: it sounds, or has already played through.
+bool clickCueStarted(const MediaPlayer &cue)
+{
+    return cue.isPlaying() || (cue.position() > 0 && cue.position() == cue.length());
+}
 
 std::vector<bool> only(std::initializer_list<int> indices)
 {
@@ -87,6 +115,7 @@ void PlayTests::clickTakesTheTopmostShownBlock()
     QCOMPARE(topBlockAt(form, 1, 0), form.YSI1);
     clickBoard(form, cellCentre(1, 0));
     QCOMPARE(labels(form).sum, QStringLiteral("9"));
+    QVERIFY(clickCueStarted(*form.MediaPlayer4));
     QVERIFY(form.YSI1->isHidden());
     QCOMPARE(topBlockAt(form, 1, 0), form.VIISI1);
 
@@ -116,6 +145,24 @@ void PlayTests::clickOnAnEmptyCellDoesNothing()
     QCOMPARE(labels(form), before);
     QCOMPARE(form.SUMMA, 0);
     QVERIFY(!form.VIISI1->isHidden() && !form.VIISI2->isHidden());
+}
+
+// A click while the click cue sounds lets it carry on from where it stands. The cue
+// here lasts ten seconds, so that it is surely still sounding at the second click.
+void PlayTests::rapidClicksDoNotRestartTheClickCue()
+{
+    m_sounds->write(QStringLiteral("vink.wav"), tone(10));
+    startGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
+    const MediaPlayer &cue = *m_form->MediaPlayer4;
+    clickBoard(*m_form, cellCentre(0, 0));
+    QVERIFY(cue.isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(cue.position() > 0, 5000);
+    const qint64 reached = cue.position();
+
+    clickBoard(*m_form, cellCentre(0, 0));
+    QCOMPARE(m_form->SUMMA, 8);
+    QVERIFY(cue.isPlaying());
+    QVERIFY2(cue.position() >= reached, "the click cue started over");
 }
 
 void PlayTests::judging_data()
@@ -204,32 +251,38 @@ void PlayTests::scoreWrapsInsteadOfOverflowing()
 void PlayTests::newGame_data()
 {
     QTest::addColumn<int>("clicksFirst");  // clicks on cell (0, 0) before the new game
-    QTest::newRow("from the title") << 0;
-    QTest::newRow("while playing") << 1;
-    QTest::newRow("after game over") << 2;
+    QTest::addColumn<QString>("top");  // on top of the new game's one cell: taken nines stay below
+    QTest::newRow("from the title") << 0 << "YSI2";
+    QTest::newRow("while playing") << 1 << "YSI1";
+    QTest::newRow("after game over") << 2 << "KOLMO1";
 }
 
 void PlayTests::newGame()
 {
     QFETCH(int, clicksFirst);
-    if (clicksFirst == 0)
-        m_form = std::make_unique<TForm1>(std::make_unique<Random>(7));  // still at the title
-    else
-        startGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));
+    QFETCH(QString, top);
+    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
+    m_random = random.get();
+    m_form = std::make_unique<TForm1>(std::move(random));
+    if (clicksFirst > 0) {  // two nines against a target of 10: one click plays, two end the game
+        m_random->script(dealDraws(only({Ysi1, Ysi2}), Cells(25, {0, 0})));
+        m_form->Uusi1->trigger();
+    }
     for (int i = 0; i < clicksFirst; ++i)
         clickBoard(*m_form, cellCentre(0, 0));
     QCOMPARE(!m_form->Panel1->isHidden(), clicksFirst == 1);
 
+    m_random->script(dealDraws(only({Viisi1}), Cells(25, {1, 1})));
+    m_random->script(dealDraws(only({Kolmo1, Ysi1, Ysi2}), Cells(25, {2, 2})));
     m_form->Uusi1->trigger();
     m_form->Uusi1->trigger();  // twice in a row deals twice; the level stays 1
 
     const TForm1 &fresh = *m_form;
     QVERIFY(!fresh.Panel1->isHidden());
     QVERIFY(!fresh.Panel2->isHidden());
-    QCOMPARE(labels(fresh).level, QStringLiteral("1"));
-    QCOMPARE(labels(fresh).sum, QStringLiteral("0"));
-    QCOMPARE(fresh.PISTEET, fresh.TAVOITE == 0 ? 60 : 10);
+    QCOMPARE(labels(fresh), (Labels{"10", "1", "15", "0"}));
     QCOMPARE(labels(fresh), counters(fresh));
+    QCOMPARE(topBlockAt(fresh, 2, 2)->objectName(), top);
 }
 
 // Taken blocks go to the bottom of the stack and stay there, across levels

@@ -6,7 +6,10 @@
 #include "mediaplayer.h"
 #include "scriptedrandom.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 class SoundFailureTests : public QObject
 {
@@ -15,8 +18,12 @@ class SoundFailureTests : public QObject
 private slots:
     void unusableClickCue_data();
     void unusableClickCue();
-    void missingOvershootCueOpensNothing();
-    void closedHitCueStopsJudgingAfterTheDeal();
+    void failedClickLeavesTheStackAsItWas();
+    void missingCueStopsStartUpThere_data();
+    void missingCueStopsStartUpThere();
+    void closedOutcomeCueStopsJudgingAfterTheDeal_data();
+    void closedOutcomeCueStopsJudgingAfterTheDeal();
+    void errorIsShownInAStopBoxWithOneButton();
 };
 
 namespace {
@@ -30,6 +37,24 @@ QByteArray gameSoundPrefix(int bytes)
 bool nothingDealt(const TForm1 &form)
 {
     return form.KENTTA == 0 && std::none_of(form.NAKYVAT.begin(), form.NAKYVAT.end(), [](bool b) { return b; });
+}
+
+std::vector<bool> only(std::initializer_list<int> indices)
+{
+    std::vector<bool> inPlay(25, false);
+    for (int i : indices)
+        inPlay[i] = true;
+    return inPlay;
+}
+
+// A game started with the given deal; the start-up deal has one block in play.
+std::unique_ptr<TForm1> startedGame(const std::vector<bool> &inPlay, const std::vector<std::pair<int, int>> &cells)
+{
+    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
+    random->script(dealDraws(inPlay, cells));
+    auto form = std::make_unique<TForm1>(std::move(random));
+    form->Uusi1->trigger();
+    return form;
 }
 } // namespace
 
@@ -70,6 +95,7 @@ void SoundFailureTests::unusableClickCue()
     QVERIFY(form.MediaPlayer3->isPlaying());
     QCOMPARE(form.KENTTA, 1);
 
+    const QObjectList stack = form.Panel1->children();
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row)
             clickBoard(form, cellCentre(column, row));
@@ -80,21 +106,63 @@ void SoundFailureTests::unusableClickCue()
     QCOMPARE(labels(form), counters(form));
     for (int i = 0; i < TForm1::BlockCount; ++i)
         QCOMPARE(!form.blocks()[i]->isHidden(), form.NAKYVAT[i]);
+    QCOMPARE(form.Panel1->children(), stack);
 }
 
-// The overshoot cue is opened first: its failure leaves all four closed. A new
-// game then shows the panels and resets the level number, and stops there.
-void SoundFailureTests::missingOvershootCueOpensNothing()
+// The click cue is played before the block is sent to the back, so a click that
+// fails there leaves even the stacking order alone: the nine stays on the five.
+void SoundFailureTests::failedClickLeavesTheStackAsItWas()
 {
-    SoundFolder sounds({QStringLiteral("jiihaa.wav"), QStringLiteral("alku.wav"), QStringLiteral("vink.wav")});
+    SoundFolder sounds;
+    ErrorLog errors;
+    const auto form = startedGame(only({4, 16}), std::vector<std::pair<int, int>>(25, {0, 0}));  // VIISI1, YSI1
+    form->MediaPlayer4->close();
+    const QObjectList stack = form->Panel1->children();
+    QCOMPARE(topBlockAt(*form, 0, 0), form->YSI1);
+
+    clickBoard(*form, cellCentre(0, 0));
+    clickBoard(*form, cellCentre(0, 0));
+
+    QCOMPARE(errors.texts, QStringList({noDevice, noDevice}));
+    QCOMPARE(topBlockAt(*form, 0, 0), form->YSI1);
+    QCOMPARE(form->Panel1->children(), stack);
+    QCOMPARE(form->SUMMA, 0);
+    QVERIFY(form->NAKYVAT[4] && form->NAKYVAT[16]);
+}
+
+void SoundFailureTests::missingCueStopsStartUpThere_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<int>("opened");  // players opened before it, in the order of opening
+    QTest::newRow("voiei.wav, opened first") << "voiei.wav" << 0;
+    QTest::newRow("jiihaa.wav, opened second") << "jiihaa.wav" << 1;
+    QTest::newRow("alku.wav, opened third") << "alku.wav" << 2;
+}
+
+// The players are opened in the order 1 to 4; a missing file leaves its player and
+// those after it closed, and neither the start cue nor the first deal follows.
+// The start cue is then closed, so a new game shows the panels, resets the level
+// number, and stops there.
+void SoundFailureTests::missingCueStopsStartUpThere()
+{
+    QFETCH(QString, missing);
+    QFETCH(int, opened);
+    QStringList present = SoundFolder::allSounds();
+    present.removeOne(missing);
+    SoundFolder sounds(present);
     ErrorLog errors;
     TForm1 form(std::make_unique<Random>(3));
 
     QCOMPARE(errors.texts.size(), 1);
-    QVERIFY(errors.texts.first().contains(QStringLiteral("voiei.wav")));
-    for (const MediaPlayer *player : {form.MediaPlayer1, form.MediaPlayer2, form.MediaPlayer3, form.MediaPlayer4})
-        QVERIFY(!player->isOpen());
+    QVERIFY2(errors.texts.first().contains(missing), qPrintable(errors.texts.first()));
+    const std::array<const MediaPlayer *, 4> players = {form.MediaPlayer1, form.MediaPlayer2, form.MediaPlayer3,
+                                                        form.MediaPlayer4};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(players[i]->isOpen(), i < opened);
+        QVERIFY(!players[i]->isPlaying());
+    }
     QVERIFY(nothingDealt(form));
+    QCOMPARE(labels(form), counters(form));  // the score, 10, from before start-up
 
     form.PISTEET = 35;  // as if a game had been going on
     form.SUMMA = 4;
@@ -107,32 +175,82 @@ void SoundFailureTests::missingOvershootCueOpensNothing()
     QVERIFY(nothingDealt(form));
 }
 
-// With the hit cue closed, a met target still scores and deals; the error comes
-// after the click cue has been stopped and rewound.
-void SoundFailureTests::closedHitCueStopsJudgingAfterTheDeal()
+void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal_data()
 {
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<int>("second");  // the block taken second: a five meets 10, a nine passes it
+    QTest::addColumn<int>("score");
+    QTest::newRow("hit cue") << "MediaPlayer2" << 5 << 60;
+    QTest::newRow("overshoot cue") << "MediaPlayer1" << 16 << -15;
+}
+
+// With the outcome's cue closed, the level is still scored and the next one dealt;
+// the error comes after the click cue has been stopped and rewound.
+void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal()
+{
+    QFETCH(QString, closed);
+    QFETCH(int, second);
+    QFETCH(int, score);
     SoundFolder sounds;
     ErrorLog errors;
-    std::vector<bool> twoFives(25, false);
-    twoFives[4] = twoFives[5] = true;  // VIISI1 and VIISI2
     std::vector<std::pair<int, int>> cells(25, {2, 2});
     cells[4] = {0, 0};
-    cells[5] = {1, 0};
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    random->script(dealDraws(twoFives, cells));
-    TForm1 form(std::move(random));
-    form.MediaPlayer2->close();
-    form.Uusi1->trigger();
+    cells[second] = {1, 0};
+    const auto form = startedGame(only({4, second}), cells);  // VIISI1 and the second
+    QCOMPARE(form->TAVOITE, 10);
+    form->findChild<MediaPlayer *>(closed)->close();
 
-    clickBoard(form, cellCentre(0, 0));
-    clickBoard(form, cellCentre(1, 0));
+    clickBoard(*form, cellCentre(0, 0));
+    clickBoard(*form, cellCentre(1, 0));
 
     QCOMPARE(errors.texts, QStringList{noDevice});
-    QCOMPARE(form.PISTEET, 60);
-    QCOMPARE(form.KENTTA, 2);
-    QCOMPARE(labels(form), counters(form));
-    QVERIFY(!form.MediaPlayer4->isPlaying());
-    QCOMPARE(form.MediaPlayer4->position(), 0);
+    QCOMPARE(form->PISTEET, score);
+    QCOMPARE(form->KENTTA, 2);
+    QCOMPARE(form->SUMMA, 0);
+    QCOMPARE(form->Panel1->isHidden(), score < 1);
+    QCOMPARE(labels(*form), counters(*form));
+    QVERIFY(!form->MediaPlayer4->isPlaying());
+    QCOMPARE(form->MediaPlayer4->position(), 0);
+}
+
+// The one test that lets the real box appear: a stop icon, the program's title as
+// caption, the text with its full stop, and a single OK button that closes it.
+void SoundFailureTests::errorIsShownInAStopBoxWithOneButton()
+{
+    SoundFolder sounds({QStringLiteral("voiei.wav"), QStringLiteral("jiihaa.wav"), QStringLiteral("alku.wav")});
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption, text;
+    QList<QAbstractButton *> buttons;
+    QMessageBox::StandardButtons standard;
+    bool seen = false;
+    // The box is modal: it is inspected from inside its own event loop.
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = true;
+        icon = box->icon();
+        caption = box->windowTitle();
+        text = box->text();
+        buttons = box->buttons();
+        standard = box->standardButtons();
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    });
+    look.start(10);
+    TForm1 form(std::make_unique<Random>(3));
+    look.stop();
+
+    QVERIFY2(seen, "no error box appeared");
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(caption, Application::title());
+    QVERIFY2(text.contains(QStringLiteral("vink.wav")) && text.endsWith('.'), qPrintable(text));
+    QCOMPARE(standard, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(buttons.size(), 1);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 QTEST_MAIN(SoundFailureTests)

@@ -4,6 +4,8 @@
 #include "gamefixture.h"
 #include "scriptedrandom.h"
 
+#include <set>
+
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -22,10 +24,14 @@ private slots:
     void titleStateShowsOnlyThePictureAndMenu();
     void controlsSitWhereDefined_data();
     void controlsSitWhereDefined();
+    void scorePanelLabelsLookAsDefined_data();
+    void scorePanelLabelsLookAsDefined();
+    void blocksAreStackedInTheirDefinedOrder();
     void menusHaveNoAcceleratorsOrShortcuts();
     void pointerIsAHandOnlyOverBlocks();
     void negativeScoreFitsCentred();
     void aboutBoxShowsBesideTheGame();
+    void aboutBoxShowsItsTextsTilesAndColours();
     void aboutBoxClosesToHidden_data();
     void aboutBoxClosesToHidden();
     void quittingWithAboutBoxOpenEndsTheLoop();
@@ -64,6 +70,9 @@ void WindowTests::mainWindowHasAFixedClientArea()
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    const QImage icon = QImage(QStringLiteral(":/pictures/icon.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage shownIcon = form.windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format());
+    QCOMPARE(shownIcon, icon);
 }
 
 void WindowTests::titleStateShowsOnlyThePictureAndMenu()
@@ -98,6 +107,60 @@ void WindowTests::controlsSitWhereDefined()
     QCOMPARE(control->geometry(), geometry);
 }
 
+void WindowTests::scorePanelLabelsLookAsDefined_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("centred");
+    const QColor maroon(128, 0, 0);
+    QTest::newRow("score") << "Label5" << QPoint(8, 8) << "10" << 24 << maroon << true;
+    QTest::newRow("level heading") << "Label7" << QPoint(16, 72) << "KENTTÄ" << 16 << QColor(Qt::black) << false;
+    QTest::newRow("level") << "Label6" << QPoint(16, 88) << "1" << 19 << QColor(Qt::white) << true;
+    QTest::newRow("target heading") << "Label3" << QPoint(13, 120) << "TAVOITE" << 16 << QColor(Qt::black) << false;
+    QTest::newRow("target") << "Label4" << QPoint(15, 138) << QString() << 19 << QColor(Qt::white) << true;
+    QTest::newRow("sum heading") << "Label1" << QPoint(15, 168) << "SUMMA" << 16 << QColor(Qt::black) << false;
+    QTest::newRow("sum") << "Label2" << QPoint(15, 184) << "0" << 19 << QColor(Qt::white) << true;
+}
+
+// All of them bold; the headings are sized to their text. The numbers show the
+// level dealt, hidden, at start-up; its target is left to chance here.
+void WindowTests::scorePanelLabelsLookAsDefined()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, position);
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    QFETCH(QColor, colour);
+    QFETCH(bool, centred);
+    const auto *label = m_form->Panel2->findChild<QLabel *>(name);
+    QVERIFY(label);
+    QCOMPARE(label->pos(), position);
+    if (!text.isNull())
+        QCOMPARE(label->text(), text);
+    QCOMPARE(label->font().pixelSize(), pixels);
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+    QCOMPARE(bool(label->alignment() & Qt::AlignHCenter), centred);
+    if (!centred)
+        QCOMPARE(label->width(), label->sizeHint().width());
+}
+
+// The first stacking order, bottom to top, is the order of the window's definition,
+// which is not the order of the block indices.
+void WindowTests::blocksAreStackedInTheirDefinedOrder()
+{
+    const QStringList defined = {"YKKONEN", "KOLMO2", "KOLMO1", "KOLMO3", "VIISI1", "VIISI2", "VIISI3", "VIISI4",
+                                 "VIISI5", "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4",
+                                 "SEITSE3", "YSI1", "YSI2", "YSI7", "YSI6", "YSI5", "YSI4", "YSI3", "YSI8", "YSI9"};
+    QStringList stacked;
+    for (const QObject *child : m_form->Panel1->children())
+        stacked << child->objectName();
+    QCOMPARE(stacked, defined);
+}
+
 void WindowTests::menusHaveNoAcceleratorsOrShortcuts()
 {
     QStringList seen;
@@ -120,13 +183,33 @@ void WindowTests::pointerIsAHandOnlyOverBlocks()
     QCOMPARE(m_form->centralWidget()->cursor().shape(), Qt::ArrowCursor);
 }
 
+// Played down to -15 from 10: the score's text, read from the screen, lies whole
+// and centred within its label.
 void WindowTests::negativeScoreFitsCentred()
 {
+    std::vector<bool> nines(25, false);
+    nines[16] = nines[17] = true;  // YSI1 and YSI2, against a target of 10
+    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
+    random->script(dealDraws(nines, std::vector<std::pair<int, int>>(25, {0, 0})));
+    m_form = std::make_unique<TForm1>(std::move(random));
+    m_form->Uusi1->trigger();
+    clickBoard(*m_form, cellCentre(0, 0));
+    clickBoard(*m_form, cellCentre(0, 0));
+
     QLabel *score = m_form->Label5;
-    score->setText(QStringLiteral("-15"));
-    const int textWidth = score->fontMetrics().horizontalAdvance(score->text());
-    QVERIFY(textWidth < score->width());
-    QVERIFY(score->alignment() & Qt::AlignHCenter);
+    QCOMPARE(score->text(), QStringLiteral("-15"));
+    const QImage shown = score->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int left = shown.width(), right = -1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qRed(shown.pixel(x, y)) > 2 * qGreen(shown.pixel(x, y))) {  // maroon ink on grey
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(right > left, "no text drawn");
+    const int spaceLeft = left, spaceRight = shown.width() - 1 - right;
+    QVERIFY2(spaceLeft > 0 && spaceRight > 0, "the score does not fit");
+    QVERIFY2(std::abs(spaceLeft - spaceRight) <= 2, qPrintable(QStringLiteral("%1 px left, %2 px right").arg(spaceLeft).arg(spaceRight)));
 }
 
 // The box is not modal: the game can be played while it is open, and opening
@@ -165,6 +248,65 @@ void WindowTests::aboutBoxShowsBesideTheGame()
 
     form.Tietoja2->trigger();  // again while open: still the one box, in front
     QVERIFY(m_about->isVisible());
+}
+
+namespace {
+// Whether a picture is its tile stretched pixel for pixel: each pixel one of the
+// tile's own, from where the stretch puts it (give or take one), never a blend.
+bool stretchedPixelForPixel(const QImage &shown, const QImage &tile)
+{
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const int sx = (2 * x + 1) * tile.width() / (2 * shown.width());
+            const int sy = (2 * y + 1) * tile.height() / (2 * shown.height());
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = tile.valid(sx + dx, sy + dy) && tile.pixel(sx + dx, sy + dy) == shown.pixel(x, y);
+            if (!found)
+                return false;
+        }
+    return true;
+}
+
+QImage tile(int value)
+{
+    return QImage(QStringLiteral(":/pictures/block%1.png").arg(value)).convertToFormat(QImage::Format_RGB32);
+}
+} // namespace
+
+// Everything the box shows, read back from its controls and its pixels.
+void WindowTests::aboutBoxShowsItsTextsTilesAndColours()
+{
+    TAboutBox &box = *m_about;
+    m_form->Tietoja2->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    QCOMPARE(box.ProductName->text(), QStringLiteral("Vormat"));
+    QCOMPARE(box.Version->text(), QStringLiteral("Koodaus, grafiikka ja äänet:"));
+    QCOMPARE(box.Comments->text(), QStringLiteral("Vormat-tiimi"));
+    QCOMPARE(box.Label1->text(),
+             QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. Jos tavoite "
+                            "arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää hauskaa..."));
+    for (const QLabel *label : {box.ProductName, box.Version, box.Comments}) {
+        QCOMPARE(label->font().pixelSize(), 11);
+        QVERIFY(label->font().bold());
+        QVERIFY(label->alignment() & Qt::AlignRight);
+    }
+    QVERIFY(!box.Label1->font().bold());
+    QCOMPARE(box.Label1->geometry(), QRect(13, 96, 257, 49));
+    QCOMPARE(box.ProgramIcon->geometry(), QRect(8, 8, 65, 57));
+    QCOMPARE(box.Image1->geometry(), QRect(40, 24, 65, 57));
+
+    const QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QColor(shown.pixel(3, 3)), QColor(128, 0, 0));              // the box, outside the panel
+    QCOMPARE(QColor(shown.pixel(8 + 276, 8 + 148)), QColor(0, 128, 0));  // the panel, inside its bevels
+    // The nine lies under the five: where they overlap, the five shows.
+    const QImage nine = shown.copy(QRect(QPoint(8, 8) + box.ProgramIcon->pos(), box.ProgramIcon->size()));
+    const QImage five = shown.copy(QRect(QPoint(8, 8) + box.Image1->pos(), box.Image1->size()));
+    QVERIFY(stretchedPixelForPixel(five, tile(5)));
+    QVERIFY(stretchedPixelForPixel(nine.copy(0, 0, 32, 57), tile(9).copy(0, 0, 30, 60)));
+    QVERIFY(!stretchedPixelForPixel(nine, tile(9)));
 }
 
 void WindowTests::aboutBoxClosesToHidden_data()

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "image.h"
 #include "random.h"
+#include "windowframe.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +23,8 @@ private slots:
     void errorAbandonsTheHandlerAndIsReported();
     void randomStaysBelowItsBoundAndReplays();
     void imageClickNeedsPressAndReleaseOnIt();
+    void windowIsCentredButKeptOnScreen_data();
+    void windowIsCentredButKeptOnScreen();
 };
 
 void PlatformTests::messageTextEndsWithAFullStop_data()
@@ -125,6 +128,27 @@ void PlatformTests::imageClickNeedsPressAndReleaseOnIt()
     // Quick clicks on a stack of blocks: the second of a double click counts too.
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
     QCOMPARE(clicked.count(), 3);
+}
+
+void PlatformTests::windowIsCentredButKeptOnScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("fits") << QRect(0, 0, 640, 480) << QSize(369, 280) << QPoint(135, 100);
+    QTest::newRow("exactly the screen") << QRect(0, 0, 369, 280) << QSize(369, 280) << QPoint(0, 0);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 320, 200) << QSize(369, 280) << QPoint(0, 0);
+    QTest::newRow("only too tall") << QRect(0, 0, 640, 200) << QSize(369, 280) << QPoint(135, 0);
+    QTest::newRow("below a panel, too large") << QRect(0, 24, 1024, 744) << QSize(1101, 820) << QPoint(0, 24);
+    QTest::newRow("second screen") << QRect(1920, 0, 1024, 768) << QSize(369, 280) << QPoint(2247, 244);
+}
+
+void PlatformTests::windowIsCentredButKeptOnScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, place);
+    QCOMPARE(centredPlace(available, frame), place);
 }
 
 QTEST_MAIN(PlatformTests)

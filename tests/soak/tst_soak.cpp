@@ -18,24 +18,55 @@ private slots:
 };
 
 namespace {
-// The shown block the player should see in each cell: the highest one in the
-// stacking order whose flag is set. Empty cells show the board.
-bool cellsShowTheirTopShownBlock(const TForm1 &form)
+// The stacking order as the test keeps it for itself: the window definition's
+// order, bottom to top, with each taken block moved to the bottom. It is not read
+// from the child list that the window's hit-testing uses.
+class StackModel
 {
-    const QObjectList stack = form.Panel1->children();
-    for (int cell = 0; cell < 9; ++cell) {
-        const QPoint corner(64 * (cell % 3) + 8, 64 * (cell / 3) + 8);
-        QObject *expected = nullptr;
-        for (QObject *child : stack) {
-            const auto it = std::find(form.blocks().begin(), form.blocks().end(), child);
-            if (it != form.blocks().end() && (*it)->pos() == corner && form.NAKYVAT[it - form.blocks().begin()])
-                expected = child;
-        }
-        if (topBlockAt(form, cell % 3, cell / 3) != expected)
-            return false;
+public:
+    explicit StackModel(const TForm1 &form)
+        : m_form(form)
+    {
+        for (const char *name : {"YKKONEN", "KOLMO2", "KOLMO1", "KOLMO3", "VIISI1", "VIISI2", "VIISI3", "VIISI4",
+                                 "VIISI5", "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4",
+                                 "SEITSE3", "YSI1", "YSI2", "YSI7", "YSI6", "YSI5", "YSI4", "YSI3", "YSI8", "YSI9"})
+            m_stack << form.Panel1->findChild<Image *>(QLatin1String(name));
     }
-    return true;
-}
+
+    // The shown block the player should find at a point of the board.
+    Image *topAt(QPoint onBoard) const
+    {
+        for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it) {
+            const auto index = std::find(m_form.blocks().begin(), m_form.blocks().end(), *it) - m_form.blocks().begin();
+            if (m_form.NAKYVAT[index] && (*it)->geometry().contains(onBoard))
+                return *it;
+        }
+        return nullptr;
+    }
+
+    void take(Image *block)
+    {
+        m_stack.removeOne(block);
+        m_stack.prepend(block);
+    }
+
+    bool matchesTheBoard() const
+    {
+        QList<QObject *> children;
+        for (Image *block : m_stack)
+            children << block;
+        if (m_form.Panel1->children() != children)
+            return false;
+        for (int cell = 0; cell < 9; ++cell)
+            if (topBlockAt(m_form, cell % 3, cell / 3) != topAt(cellCentre(cell % 3, cell / 3)))
+                return false;
+        return true;
+    }
+
+private:
+    const TForm1 &m_form;
+    QList<Image *> m_stack;
+};
 
 int soakClicks()
 {
@@ -51,6 +82,8 @@ void SoakTests::randomPlayKeepsTheInvariants()
     TForm1 form(std::make_unique<Random>(2026));
     TAboutBox about;
     Random hand(77);
+    StackModel stack(form);
+    QVERIFY(stack.matchesTheBoard());
     form.Uusi1->trigger();
 
     int hits = 0, overshoots = 0, games = 1;
@@ -65,7 +98,18 @@ void SoakTests::randomPlayKeepsTheInvariants()
         } else if (choice == 2) {
             about.OKButton->click();
         } else {
-            clickBoard(form, QPoint(hand.random(form.Panel1->width()), hand.random(form.Panel1->height())));
+            const QPoint point(hand.random(form.Panel1->width()), hand.random(form.Panel1->height()));
+            Image *expected = stack.topAt(point);
+            const std::int32_t sum = form.SUMMA, level = form.KENTTA;
+            clickBoard(form, point);
+            if (expected) {
+                // Its value added, or the level judged and the next one dealt.
+                const auto index = int(std::find(form.blocks().begin(), form.blocks().end(), expected) - form.blocks().begin());
+                QVERIFY(form.SUMMA == sum + TForm1::blockValue(index) || form.KENTTA != level);
+                stack.take(expected);
+            } else {
+                QCOMPARE(form.SUMMA, sum);
+            }
             hits += form.PISTEET == score + 50;
             overshoots += form.PISTEET == score - 25;
         }
@@ -77,7 +121,7 @@ void SoakTests::randomPlayKeepsTheInvariants()
         QCOMPARE(labels(form), counters(form));
         for (int i = 0; i < TForm1::BlockCount; ++i)
             QCOMPARE(!form.blocks()[i]->isHidden(), form.NAKYVAT[i]);
-        QVERIFY(cellsShowTheirTopShownBlock(form));
+        QVERIFY(stack.matchesTheBoard());
     }
     QVERIFY(errors.texts.isEmpty());
     QVERIFY(hits > 0 && overshoots > 0 && games > 1);

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fi_FI" sourcelanguage="en">
 <context>
+    <name>Application</name>
+    <message>
+        <source>no display could be opened.</source>
+        <translation>näyttöä ei voitu avata.</translation>
+    </message>
+</context>
+<context>
     <name>MediaPlayer</name>
     <message>
         <source>The sound file &quot;%1&quot; was not found.</source>

@@ -1,10 +1,20 @@
 // Quitting: from the main window closing to the process gone, nothing waits for the
-// sound system, whatever state it is in. Each case runs quitchild as a process of its
-// own; the timeout is only a guard against a hang, and the time taken is reported, not
-// checked.
+// sound system, whatever state it is in, and a sounding cue is cut off. Each case runs
+// quitchild as a process of its own. The time taken is reported and bounded only
+// generously, against a hang or a wait for the cues to end, not as a benchmark.
 #include <QtTest>
 
 #include <chrono>
+
+namespace {
+// Far above the tens of milliseconds a quit takes, far below the five seconds the
+// cues would sound if quitting waited for them.
+constexpr qint64 hangBoundNs = 3'000'000'000;
+// Cue the disk file may still gain after the window closed: what its write buffer held
+// back (2048 samples) and the buffers mixed while the window is destroyed. A cue that
+// kept sounding would leave seconds of it.
+constexpr qint64 cueAfterCloseSamples = 48000 / 4;
+} // namespace
 
 class QuitTest : public QObject
 {
@@ -52,9 +62,31 @@ void QuitTest::exitsCleanly()
     QVERIFY2(child.exitCode() == 0, errors.constData());
     QVERIFY2(output.startsWith("closed "), "the window never closed");
 
-    const qint64 closed = output.mid(7).trimmed().toLongLong();
+    const QList<QByteArray> fields = output.trimmed().split(' ');
+    QCOMPARE(fields.size(), 3);
+    const qint64 closed = fields[1].toLongLong();
     const qint64 ns = std::chrono::nanoseconds(exited).count() - closed;
     qInfo("from the window closing to the process gone: %.1f ms", double(ns) / 1e6);
+    QVERIFY2(ns < hangBoundNs, "quitting waits");
+
+    if (scenario == "sounding" && driver == "disk") {
+        // Mono signed 16-bit samples; the cue is a steady non-zero level, silence is zero.
+        QFile file(dir.filePath("output.raw"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const qint64 atClose = fields[2].toLongLong();
+        QVERIFY2(atClose > 0 && atClose <= bytes.size(), qPrintable(QString::number(atClose)));
+        auto sounding = [&bytes](qint64 from, qint64 to) {
+            qint64 count = 0;
+            for (qint64 at = from & ~1; at + 1 < to; at += 2)
+                count += qFromLittleEndian<qint16>(bytes.constData() + at) != 0;
+            return count;
+        };
+        QVERIFY2(sounding(0, atClose) > 0, "the cue never reached the output");
+        const qint64 after = sounding(atClose, bytes.size());
+        qInfo("samples of the cue written after the window closed: %lld", after);
+        QVERIFY2(after <= cueAfterCloseSamples, qPrintable(QStringLiteral("%1 samples of the cue after the window closed").arg(after)));
+    }
 }
 
 QTEST_MAIN(QuitTest)

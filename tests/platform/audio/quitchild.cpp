@@ -1,11 +1,13 @@
 // Quits the way the game does: a main window owns four cue players and closes; the
 // players close as the window is destroyed, and the process ends. audio_quit runs it
-// with a scenario; it prints the moment the window closed (steady clock, in ns).
+// with a scenario; it prints the moment the window closed (steady clock, in ns) and how
+// many bytes the disk driver's output file held then.
 #include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
 #include "wavefixtures.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -67,8 +69,10 @@ int main(int argc, char *argv[])
             player->open();
             player->play();
         }
+        // Half a second in, so that the disk driver has surely written some of the cue.
         readyToQuit = [&players] {
-            return std::all_of(std::begin(players), std::end(players), [](MediaPlayer *p) { return p->position() > 0; });
+            return std::all_of(std::begin(players), std::end(players),
+                               [](MediaPlayer *p) { return p->position() >= Mixer::rate / 2; });
         };
     } else if (scenario == "unopened player") {
         players[0]->open();  // open but never played; the others never opened
@@ -95,7 +99,9 @@ int main(int argc, char *argv[])
             return;
         poll.stop();
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("closed %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        const qint64 written = QFileInfo(qEnvironmentVariable("SDL_DISKAUDIOFILE")).size();
+        std::printf("closed %lld %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()),
+                    static_cast<long long>(written));
         std::fflush(stdout);
         window.close();
     });
