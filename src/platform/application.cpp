@@ -120,8 +120,12 @@ int Application::run(QWidget &mainForm)
 
 void Application::loadTranslations(const QLocale &locale)
 {
-    QCoreApplication::removeTranslator(&translator());
-    if (translator().load(locale, QStringLiteral("platform"), QStringLiteral("_"), QStringLiteral(":/translations")))
+    const bool running = QCoreApplication::instance() != nullptr;
+    if (running)
+        QCoreApplication::removeTranslator(&translator());
+    const bool loaded
+        = translator().load(locale, QStringLiteral("platform"), QStringLiteral("_"), QStringLiteral(":/translations"));
+    if (loaded && running)
         QCoreApplication::installTranslator(&translator());
 }
 
