@@ -489,12 +489,12 @@ def verdict(ok):
 def table(r, args, pulse_note):
     out = [f"Machine: {machine()}. Medians of {args.runs} runs each, game and floor alternating.", ""]
 
-    out += ["| Start-up: exec → first painted frame | game | floor | ratio | goal: ≤ 1.15 × floor |",
+    out += ["| Start-up: exec → first painted frame | game | floor | ratio | goal: ≤ 1.05 × floor |",
             "|---|---:|---:|---:|---|"]
     for qpa, times in r["startup"].items():
         game, floor = median(times["vormat"]), median(times["floor"])
         label = "Xvfb (xcb)" if qpa == "xcb" else "offscreen"
-        out.append(f"| {label} | {game:.1f} ms | {floor:.1f} ms | {game / floor:.2f} | {verdict(game <= 1.15 * floor)} |")
+        out.append(f"| {label} | {game:.1f} ms | {floor:.1f} ms | {game / floor:.2f} | {verdict(game <= 1.05 * floor)} |")
     if r.get("frame_check"):
         shown = ", ".join(f"{'game' if p == 'vormat' else p} {100 * v:.0f} %" for p, v in r["frame_check"].items())
         out.append(f"| frame check: window pixels painted when stopped at that frame | | | | {shown} |")
@@ -506,12 +506,12 @@ def table(r, args, pulse_note):
         game, floor = median(peaks["vormat"]), median(peaks["floor"])
         label = "Xvfb (xcb)" if qpa == "xcb" else "offscreen"
         out.append(f"| after start-up, {label} | {game / 1024:.1f} MB | {floor / 1024:.1f} MB | "
-                   f"{(game - floor) / 1024:+.1f} MB | {verdict(game - floor <= 10240)} (≤ +10 MB) |")
+                   f"{(game - floor) / 1024:+.1f} MB | {verdict(game - floor <= 3072)} (≤ +3 MB) |")
     pfloor = median(m["play_floor"])
     for key, label in (("startup", "in-process driver, after start-up"), ("1000", "after 1,000 clicks")):
         game = median(play[key])
         out.append(f"| {label} | {game / 1024:.1f} MB | {pfloor / 1024:.1f} MB | {(game - pfloor) / 1024:+.1f} MB | "
-                   f"{verdict(game - pfloor <= 10240)} (≤ +10 MB) |")
+                   f"{verdict(game - pfloor <= 3072)} (≤ +3 MB) |")
     grow = [b - a for a, b in zip(play["1000"], play["10000"])]
     grow_rss = [b - a for a, b in zip(play["rss1000"], play["rss10000"])]
     grow_heap = [b - a for a, b in zip(play["heap1000"], play["heap10000"])]

@@ -176,6 +176,35 @@ void WaveDecoderTest::decodesFormats()
     QCOMPARE(player.position(), 0);
 }
 
+namespace {
+
+// While it lives, files are opened with the permissions of the user nobody, even by
+// root; only this thread's file system identity changes.
+class AsNobody
+{
+public:
+    AsNobody() : m_was(setfsuid(65534)) {}
+    ~AsNobody() { setfsuid(m_was); }
+
+private:
+    const int m_was;
+};
+
+void expectRefusal(const QString &fileName, const QString &text)
+{
+    MediaPlayer player;
+    player.setFileName(fileName);
+    try {
+        player.open();
+        QFAIL("open succeeded");
+    } catch (const PlatformError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), text);
+    }
+    QVERIFY(!player.isOpen());
+}
+
+} // namespace
+
 void WaveDecoderTest::refusesBrokenFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");  // "<missing>", "<huge>": made specially
@@ -246,45 +275,9 @@ void WaveDecoderTest::refusesBrokenFiles()
         QVERIFY(wave::write("cue.wav", bytes));
     }
 
-    MediaPlayer player;
-    player.setFileName("cue.wav");
-    try {
-        player.open();
-        QFAIL("open succeeded");
-    } catch (const PlatformError &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), text);
-    }
-    QVERIFY(!player.isOpen());
+    expectRefusal("cue.wav", text);
 }
 
-namespace {
-
-// While it lives, files are opened with the permissions of the user nobody, even by
-// root; only this thread's file system identity changes.
-class AsNobody
-{
-public:
-    AsNobody() : m_was(setfsuid(65534)) {}
-    ~AsNobody() { setfsuid(m_was); }
-
-private:
-    const int m_was;
-};
-
-void expectRefusal(const QString &fileName, const QString &text)
-{
-    MediaPlayer player;
-    player.setFileName(fileName);
-    try {
-        player.open();
-        QFAIL("open succeeded");
-    } catch (const PlatformError &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), text);
-    }
-    QVERIFY(!player.isOpen());
-}
-
-} // namespace
 
 // Things under a cue's name that are not files to read. None may block the open: a pipe
 // or a device would keep a reader waiting before any window is shown.
