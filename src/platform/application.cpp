@@ -104,7 +104,8 @@ Application::Application(int &argc, char **argv)
         qt_message_output(held.type, context, held.text);
     }
     QApplication::setApplicationName(title());
-    loadTranslations(QLocale());
+    if (!translator().isEmpty())
+        QCoreApplication::installTranslator(&translator());
     // The start cue is played while the main window is built; its device waits.
     AudioOutput::instance().hold();
 }

@@ -10,9 +10,10 @@
 #include <algorithm>
 
 // One device from open to close, owned by the output until its close has returned.
-struct AudioOutput::Device
+struct AudioOutput::Device final : AudioSystem::Source
 {
     explicit Device(AudioOutput &output) : output(output) {}
+    void fill(std::int16_t *out, int frames) override;
 
     AudioOutput &output;
     AudioSystem::DeviceId id = 0;
@@ -84,11 +85,17 @@ void AudioOutput::beginOpen()
 
 void AudioOutput::postOpen()
 {
-    if (!m_system.post([this] { openDevice(); })) {
-        m_state = State::Closed;
-        m_retryAt = m_system.now() + retryAfter;
-        m_mixer.finishAll();
-    }
+    if (!m_system.post([this] { openDevice(); }))
+        failOpen();
+}
+
+// No sound to be had: what was asked to play has played, silently, and plays count as
+// played at once until it is time to try again.
+void AudioOutput::failOpen()
+{
+    m_state = State::Closed;
+    m_retryAt = m_system.now() + retryAfter;
+    m_mixer.finishAll();
 }
 
 void AudioOutput::openDevice()
@@ -100,7 +107,7 @@ void AudioOutput::openDevice()
             std::lock_guard lock(m_mutex);
             closedBefore = m_closed;
         }
-        device->id = m_system.open(&AudioOutput::fill, device.get());
+        device->id = m_system.open(*device);
 
         std::lock_guard lock(m_mutex);
         if (device->id != 0) {
@@ -116,9 +123,7 @@ void AudioOutput::openDevice()
         }
         if (m_closed != closedBefore)
             continue;
-        m_state = State::Closed;
-        m_retryAt = m_system.now() + retryAfter;
-        m_mixer.finishAll();
+        failOpen();
         return;
     }
     // Outside the lock: the device lock comes first.
@@ -139,26 +144,23 @@ void AudioOutput::closeDevice(Device *device)
     }
 }
 
-void AudioOutput::fill(void *user, std::int16_t *out, int frames)
+void AudioOutput::Device::fill(std::int16_t *out, int frames)
 {
-    Device &device = *static_cast<Device *>(user);
-    AudioOutput &self = device.output;
-
     bool sounded = false;
-    if (device.live) {
-        sounded = self.m_mixer.mix(out, frames);
-        device.silentBuffers = sounded ? 0 : device.silentBuffers + 1;
-        const bool lost = self.m_system.lost(device.id);
-        if (lost || device.silentBuffers >= idleBuffers) {
-            device.silentBuffers = 0;
-            std::lock_guard lock(self.m_mutex);
-            self.retire(device, lost);
+    if (live) {
+        sounded = output.m_mixer.mix(out, frames);
+        silentBuffers = sounded ? 0 : silentBuffers + 1;
+        const bool lost = output.m_system.lost(id);
+        if (lost || silentBuffers >= idleBuffers) {
+            silentBuffers = 0;
+            std::lock_guard lock(output.m_mutex);
+            output.retire(*this, lost);
         }
     } else {
         std::fill_n(out, frames, std::int16_t(0));
     }
-    if (const MixObserver observer = self.m_observer.load(std::memory_order_relaxed))
-        observer(sounded, !device.live);
+    if (const MixObserver observer = output.m_observer.load(std::memory_order_relaxed))
+        observer(sounded, !live);
 }
 
 // On the audio thread. Retiring happens under m_mutex, so a play racing with it either
@@ -172,12 +174,11 @@ void AudioOutput::retire(Device &device, bool lost)
         return;  // set playing since the mix
     device.live = false;
     m_state = State::Closed;
-    ++m_closing;
-    if (!m_system.post([this, &device] { closeDevice(&device); })) {
-        // Left open, playing silence, rather than closed from its own callback, which
-        // would wait for itself; no open waits for it.
-        --m_closing;
-    }
+    // The close takes m_mutex before it counts itself done, so it cannot come first.
+    // Should it not be posted, the device is left open, playing silence, rather than
+    // closed from its own callback, which would wait for itself; no open waits for it.
+    if (m_system.post([this, &device] { closeDevice(&device); }))
+        ++m_closing;
     if (playing)
         beginOpen();  // what the lost device was playing goes on on a new one
 }

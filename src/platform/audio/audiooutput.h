@@ -74,13 +74,13 @@ public:
 
 private:
     struct Device;
-    static void fill(void *device, std::int16_t *out, int frames);
     void openDevice();
     void closeDevice(Device *device);
     // These take m_mutex held.
     void beginOpen();
-    void retire(Device &device, bool lost);
     void postOpen();
+    void failOpen();
+    void retire(Device &device, bool lost);
 
     AudioSystem &m_system;
     mutable std::mutex m_mutex;

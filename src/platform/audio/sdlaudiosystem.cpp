@@ -7,23 +7,13 @@
 #include <system_error>
 #include <thread>
 
-struct SdlAudioSystem::Callback
+// SDL hands bytes; the source fills samples, which are what SDL was asked for.
+void SdlAudioSystem::callback(void *source, unsigned char *stream, int bytes)
 {
-    Fill fill;
-    void *user;
-};
-
-// SDL hands bytes; the output fills samples, which are what SDL was asked for.
-void SdlAudioSystem::callback(void *callback, unsigned char *stream, int bytes)
-{
-    const Callback &to = *static_cast<const Callback *>(callback);
-    to.fill(to.user, reinterpret_cast<std::int16_t *>(stream), bytes / int(sizeof(std::int16_t)));
+    static_cast<Source *>(source)->fill(reinterpret_cast<std::int16_t *>(stream), bytes / int(sizeof(std::int16_t)));
 }
 
-SdlAudioSystem::SdlAudioSystem() = default;
-SdlAudioSystem::~SdlAudioSystem() = default;
-
-AudioSystem::DeviceId SdlAudioSystem::open(Fill fill, void *user)
+AudioSystem::DeviceId SdlAudioSystem::open(Source &source)
 {
     const SdlLibrary *sdl = SdlLibrary::get();
     if (!sdl)
@@ -38,16 +28,10 @@ AudioSystem::DeviceId SdlAudioSystem::open(Fill fill, void *user)
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = AudioOutput::bufferFrames;
-    auto to = std::make_unique<Callback>(Callback{fill, user});
     wanted.callback = &SdlAudioSystem::callback;
-    wanted.userdata = to.get();
+    wanted.userdata = &source;
     // No changes allowed: SDL converts if the hardware wants another format.
-    const DeviceId device = sdl->OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (device != 0) {
-        std::lock_guard lock(m_mutex);
-        m_callbacks[device] = std::move(to);
-    }
-    return device;
+    return sdl->OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
 }
 
 // A device exists only once SDL is loaded, so these need not load it.
@@ -59,17 +43,11 @@ void SdlAudioSystem::resume(DeviceId device)
 void SdlAudioSystem::close(DeviceId device)
 {
     SdlLibrary::ifLoaded()->CloseAudioDevice(device);
-    std::unique_ptr<Callback> released;
-    std::lock_guard lock(m_mutex);
-    if (const auto it = m_callbacks.find(device); it != m_callbacks.end()) {
-        released = std::move(it->second);
-        m_callbacks.erase(it);
-    }
 }
 
 bool SdlAudioSystem::lost(DeviceId device)
 {
-    // Reads two flags; takes no lock, so it is safe inside the callback.
+    // Reads two flags; takes no lock, so it is safe while filling.
     return SdlLibrary::ifLoaded()->GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
 }
 

@@ -4,17 +4,10 @@
 
 #include "audiosystem.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
-
 class SdlAudioSystem final : public AudioSystem
 {
 public:
-    SdlAudioSystem();
-    ~SdlAudioSystem() override;
-
-    DeviceId open(Fill fill, void *user) override;
+    DeviceId open(Source &source) override;
     void resume(DeviceId device) override;
     void close(DeviceId device) override;
     bool lost(DeviceId device) override;
@@ -22,10 +15,7 @@ public:
     std::chrono::steady_clock::time_point now() override;
 
 private:
-    struct Callback;
-    static void callback(void *callback, unsigned char *stream, int bytes);
+    static void callback(void *source, unsigned char *stream, int bytes);
 
     bool m_up = false;  // the audio subsystem is initialised; only open touches it
-    std::mutex m_mutex;
-    std::map<DeviceId, std::unique_ptr<Callback>> m_callbacks;  // of the open devices
 };

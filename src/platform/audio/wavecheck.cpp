@@ -8,17 +8,6 @@
 
 namespace {
 
-// Format tags the decoder handles.
-enum : std::uint16_t {
-    pcmTag = 0x0001,
-    msAdpcmTag = 0x0002,
-    floatTag = 0x0003,
-    aLawTag = 0x0006,
-    muLawTag = 0x0007,
-    imaAdpcmTag = 0x0011,
-    extensibleTag = 0xFFFE,
-};
-
 constexpr int maxChannels = 8;          // what the converter takes
 // SDL's resampler sizes its filter's padding as 512 × the rate in an int, and
 // overflows beyond this.

@@ -15,6 +15,17 @@ enum class WaveFault {
     TooLong,      // more than a cue's longest sound
 };
 
+// Format tags the decoder handles.
+enum WaveTag : std::uint16_t {
+    pcmTag = 0x0001,
+    msAdpcmTag = 0x0002,
+    floatTag = 0x0003,
+    aLawTag = 0x0006,
+    muLawTag = 0x0007,
+    imaAdpcmTag = 0x0011,
+    extensibleTag = 0xFFFE,
+};
+
 // The longest sound a cue may hold once decoded. It bounds what decoding can allocate
 // (55 MiB) and how long it can take, whatever the file's rate or channels.
 inline constexpr int maxCueSeconds = 10 * 60;
@@ -22,7 +33,7 @@ inline constexpr int maxCueSeconds = 10 * 60;
 // What a file that passes the check holds, as far as a plain decoder needs it.
 struct WaveLayout
 {
-    int tag = 0;  // the format tag, the real one for an extensible header
+    int tag = 0;  // a WaveTag, the real one for an extensible header
     int channels = 0;
     std::uint32_t rate = 0;
     int bits = 0;

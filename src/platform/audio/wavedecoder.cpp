@@ -158,12 +158,11 @@ void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 
 }
 
 // Samples already at the mixer's rate, in a format read directly: decoded here, so that
-// SDL is not loaded for them.
+// SDL is not loaded for them. checkWave has let through only the sample sizes that
+// plainSample reads.
 bool isPlain(const WaveLayout &layout)
 {
-    const bool pcm = layout.tag == 1 && (layout.bits == 8 || layout.bits == 16 || layout.bits == 24 || layout.bits == 32);
-    const bool floats = layout.tag == 3 && layout.bits == 32;
-    return layout.rate == Mixer::rate && (pcm || floats);
+    return layout.rate == Mixer::rate && (layout.tag == pcmTag || layout.tag == floatTag);
 }
 
 // One sample as 16 bits; floats are clipped to full scale.
@@ -180,7 +179,7 @@ std::int32_t plainSample(const unsigned char *p, const WaveLayout &layout)
         break;
     }
     const std::uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
-    if (layout.tag == 1)
+    if (layout.tag == pcmTag)
         return std::int32_t(bits) >> 16;
     float value;
     std::memcpy(&value, &bits, sizeof value);

@@ -14,8 +14,7 @@ class ScriptedAudioSystem final : public AudioSystem
 public:
     struct Device
     {
-        Fill fill;
-        void *user;
+        Source *source;
         bool resumed = false;
         bool lost = false;
     };
@@ -35,14 +34,14 @@ public:
     std::map<DeviceId, Device> devices;  // opened and not closed
     std::deque<std::function<void()>> tasks;
 
-    DeviceId open(Fill fill, void *user) override
+    DeviceId open(Source &source) override
     {
         ++opens;
         DeviceId id = 0;
         if (failingOpens > 0)
             --failingOpens;
         else if (!singleOutput || devices.empty()) {
-            devices.emplace(id = m_nextId++, Device{fill, user});
+            devices.emplace(id = m_nextId++, Device{&source});
             ++opened;
         }
         if (beforeOpenAnswers)
@@ -95,8 +94,7 @@ public:
     std::vector<std::int16_t> pump(DeviceId id, int frames)
     {
         std::vector<std::int16_t> out(std::size_t(frames), std::int16_t(-1));
-        const Device &device = devices.at(id);
-        device.fill(device.user, out.data(), frames);
+        devices.at(id).source->fill(out.data(), frames);
         return out;
     }
 
