@@ -27,7 +27,7 @@ Image *makeTile(QWidget *parent, const char *name, int value, QRect geometry)
     auto *tile = new Image(parent);
     tile->setObjectName(QLatin1String(name));
     tile->setStretch(true);
-    tile->setPicture(QPixmap(QStringLiteral(":/pictures/block%1.png").arg(value)));
+    tile->setPicture(picture(QStringLiteral("block%1").arg(value)));
     tile->setGeometry(geometry);
     return tile;
 }

@@ -35,7 +35,7 @@ Image *makeBlock(Panel *board, const char *name, int value)
 {
     auto *block = new Image(board);
     block->setObjectName(QLatin1String(name));
-    block->setPicture(QPixmap(QStringLiteral(":/pictures/block%1.png").arg(value)));
+    block->setPicture(picture(QStringLiteral("block%1").arg(value)));
     block->setGeometry(8, 8, 60, 60);
     block->setCursor(Qt::PointingHandCursor);
     block->setAccessibleName(QString::number(value));
@@ -68,7 +68,7 @@ void TForm1::createControls()
 
     Image1 = new Image(client);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPicture(QPixmap(QStringLiteral(":/pictures/title.png")));
+    Image1->setPicture(picture(QStringLiteral("title")));
     Image1->setGeometry(-2, -2, 371, 244);
     Image1->setAccessibleName(QStringLiteral("VORMAT"));
 

@@ -1,6 +1,8 @@
 #include "windowstyle.h"
 
 #include <QPalette>
+#include <QPixmapCache>
+#include <QResource>
 #include <QWidget>
 
 QFont windowFont(int pixels, bool bold)
@@ -22,9 +24,55 @@ void setBackground(QWidget *widget, const QColor &color)
     widget->setAutoFillBackground(true);
 }
 
+namespace {
+quint32 little(const uchar *bytes, int count)
+{
+    quint32 value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// "VPX1", width, height and colour count as 16-bit numbers, the colour table as
+// 32-bit ARGB, then a byte a pixel, row after row.
+QImage unpacked(const QResource &resource)
+{
+    const uchar *data = resource.data();
+    const qint64 size = resource.size();
+    constexpr int header = 10;
+    if (!data || resource.compressionAlgorithm() != QResource::NoCompression || size < header
+        || QByteArrayView(data, 4) != "VPX1")
+        return {};
+    const int width = int(little(data + 4, 2));
+    const int height = int(little(data + 6, 2));
+    const int colours = int(little(data + 8, 2));
+    if (colours > 256 || size != header + 4 * qint64(colours) + qint64(width) * height)
+        return {};
+    QList<QRgb> table(colours);
+    for (int i = 0; i < colours; ++i)
+        table[i] = little(data + header + 4 * i, 4);
+    QImage image(data + header + 4 * colours, width, height, width, QImage::Format_Indexed8);
+    image.setColorTable(table);
+    return image;
+}
+} // namespace
+
+QPixmap picture(const QString &name)
+{
+    const QString key = QStringLiteral("vormat:") + name;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        const QImage image = unpacked(QResource(QStringLiteral(":/pictures/%1.pix").arg(name)));
+        Q_ASSERT_X(!image.isNull(), "picture", "a picture the build packs");
+        pixmap = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
 QIcon programIcon()
 {
-    QIcon icon(QStringLiteral(":/pictures/icon.png"));
-    icon.addFile(QStringLiteral(":/pictures/icon-128.png"));
+    QIcon icon(picture(QStringLiteral("icon")));
+    icon.addPixmap(picture(QStringLiteral("icon-128")));
     return icon;
 }

@@ -1,9 +1,10 @@
-// Fonts and colours shared by the game's windows.
+// Fonts, colours and pictures shared by the game's windows.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 
 class QWidget;
 
@@ -13,6 +14,10 @@ QFont windowFont(int pixels, bool bold);
 
 // Fills the widget's background with a flat colour.
 void setBackground(QWidget *widget, const QColor &color);
+
+// One of the pictures the program carries, by the name of its PNG without the
+// suffix ("title", "block5"); loaded once and then shared.
+QPixmap picture(const QString &name);
 
 // The torch, in both its sizes.
 QIcon programIcon();

@@ -33,7 +33,7 @@ void ScalingTests::pictureIsDoubledPixelForPixel()
     const QImage shown = block->grab().toImage();
     QCOMPARE(shown.size(), QSize(120, 120));
     const int index = int(std::find(form.blocks().begin(), form.blocks().end(), block) - form.blocks().begin());
-    const QImage tile = QImage(QStringLiteral(":/pictures/block%1.png").arg(TForm1::blockValue(index)))
+    const QImage tile = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/block%1.png").arg(TForm1::blockValue(index)))
                             .convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)

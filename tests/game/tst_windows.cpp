@@ -70,7 +70,7 @@ void WindowTests::mainWindowHasAFixedClientArea()
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
-    const QImage icon = QImage(QStringLiteral(":/pictures/icon.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage icon = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/icon.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage shownIcon = form.windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format());
     QCOMPARE(shownIcon, icon);
 }
@@ -80,7 +80,7 @@ void WindowTests::titleStateShowsOnlyThePictureAndMenu()
     TForm1 &form = *m_form;
     QVERIFY(form.Panel1->isHidden() && form.Panel2->isHidden());
     const QImage screen = form.centralWidget()->grab().toImage();
-    const QImage title = QImage(QStringLiteral(":/pictures/title.png")).convertToFormat(screen.format());
+    const QImage title = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/title.png")).convertToFormat(screen.format());
     // The title picture hangs two pixels over the top left corner.
     QCOMPARE(screen, title.copy(2, 2, 367, 241));
 }
@@ -271,7 +271,7 @@ bool stretchedPixelForPixel(const QImage &shown, const QImage &tile)
 
 QImage tile(int value)
 {
-    return QImage(QStringLiteral(":/pictures/block%1.png").arg(value)).convertToFormat(QImage::Format_RGB32);
+    return QImage(QStringLiteral(VORMAT_PICTURES_DIR "/block%1.png").arg(value)).convertToFormat(QImage::Format_RGB32);
 }
 } // namespace
 

@@ -195,6 +195,13 @@ void decodePlain(const WaveLayout &layout, Sound &sound)
     const int bytes = layout.bits / 8;
     sound.resize(frames);
     const unsigned char *frame = layout.data.data();
+    if (layout.tag == pcmTag && layout.bits == 16 && layout.channels == 1 && layout.blockAlign == 2) {
+        // The common case, and the one on the path to the first frame: a plain
+        // loop the compiler turns into a few vector instructions per block.
+        for (std::size_t i = 0; i < frames; ++i)
+            sound[i] = std::int16_t(frame[2 * i] | frame[2 * i + 1] << 8);
+        return;
+    }
     for (std::size_t i = 0; i < frames; ++i, frame += layout.blockAlign) {
         std::int64_t sum = 0;
         for (int channel = 0; channel < layout.channels; ++channel)
