@@ -559,7 +559,8 @@ def table(r, args, pulse_note):
 
 
 def build(build_dir):
-    subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
+    subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DVORMAT_BENCH=ON"],
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j", str(min(2, os.cpu_count() or 1)), "--target",
                     "vormat", "floor", "firstframe", "execstamp", "bench_memory", "bench_cues"]
