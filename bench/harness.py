@@ -86,6 +86,10 @@ class Bench:
     def platforms(self):
         return (["xcb"] if self.display else []) + ["offscreen"]
 
+    def can_act(self):
+        """Whether clicks and close requests can be sent: a display, and xact built for it."""
+        return self.display is not None and os.path.exists(self.tool("xact"))
+
     def close(self):
         # The programs and the sound server before the display they may still talk to.
         for child in reversed(self.children):

@@ -107,7 +107,7 @@ def memory(bench):
 
 
 def idle(bench):
-    if not bench.display or not os.path.exists(bench.tool("xact")):
+    if not bench.can_act():
         return {}
     cases = [("vormat", name, env) for name, env in bench.drivers()] + [("floor", "-", {})]
     results = {f"{program} {driver}": [] for program, driver, _ in cases}
@@ -131,7 +131,7 @@ def idle(bench):
 
 
 def quit(bench):
-    if not bench.display or not os.path.exists(bench.tool("xact")):
+    if not bench.can_act():
         return {}
     cases = [("floor", "-", {}, "-")]
     for driver, env in bench.drivers():
