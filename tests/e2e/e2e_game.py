@@ -17,8 +17,9 @@ import tempfile
 import time
 import traceback
 
-from xdisplay import Display, TestFailure, expect, run, wait_for
-from screen import GameScreen, NumberReader
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from xdisplay import Display, Failure as TestFailure, expect, run, wait_for  # noqa: E402
+from screen import GameScreen, NumberReader  # noqa: E402
 
 WINDOW_TIMEOUT = 30  # start-up, generous for sanitizer builds
 CHANGE_TIMEOUT = 10

@@ -5,7 +5,7 @@ and the numbers of the score panel by comparison with renderings of the labels."
 import functools
 import os
 
-from xdisplay import TestFailure, expect, run
+from xdisplay import Failure as TestFailure, expect, run
 
 CLIENT = (367, 241)
 BOARD = (18, 18)   # Panel1 in the client area; cells at 64 * c + 8 within it, 60 x 60

@@ -17,8 +17,9 @@ import sys
 import tempfile
 import traceback
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xdisplay import Display, TestFailure, expect, run  # noqa: E402
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(here, "..", "e2e"), os.path.join(here, "..", "..", "tools")]
+from xdisplay import Display, Failure as TestFailure, expect, run  # noqa: E402
 from e2e_game import Game  # noqa: E402
 
 SKIP = 77

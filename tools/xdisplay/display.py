@@ -1,78 +1,14 @@
-"""A private X display for one test: an Xvfb server on a free display number,
-real pointer and key events through xdotool (XTEST), screenshots through
-ImageMagick's import, windows found through xdotool and xwininfo, and text read
-off the screen by tesseract. Every wait is bounded."""
+"""The display itself: the Xvfb server, an optional window manager, the windows of
+a process, and pointer, keys and text on the screen."""
 
 import os
 import re
 import select
-import struct
 import subprocess
 import time
-import zlib
 
-
-class TestFailure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def run(args, env=None, timeout=20):
-    """Runs a tool to its end and returns what it printed; fails on a non-zero status."""
-    try:
-        done = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise TestFailure(f"{args[0]} did not finish within {timeout} s") from None
-    if done.returncode != 0:
-        raise TestFailure(f"{' '.join(args)} failed ({done.returncode}): {done.stderr.strip()}")
-    return done.stdout
-
-
-def wait_for(what, probe, timeout, interval=0.05):
-    """Calls probe until it returns something true, and returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise TestFailure(f"gave up after {timeout} s waiting for {what}")
-        time.sleep(interval)
-
-
-class Shot:
-    """A screenshot of the whole screen as packed RGB rows."""
-
-    def __init__(self, width, height, data):
-        self.width, self.height, self.data = width, height, data
-
-    def pixel(self, x, y):
-        at = (y * self.width + x) * 3
-        return tuple(self.data[at:at + 3])
-
-    def region(self, x, y, width, height):
-        return b"".join(self.data[((y + row) * self.width + x) * 3:][:width * 3]
-                        for row in range(height))
-
-    def green(self, x, y, width, height):
-        return self.region(x, y, width, height)[1::3]
-
-    def save_png(self, path):
-        rows = b"".join(b"\0" + self.data[y * self.width * 3:][:self.width * 3]
-                        for y in range(self.height))
-
-        def chunk(kind, body):
-            return (struct.pack(">I", len(body)) + kind + body
-                    + struct.pack(">I", zlib.crc32(kind + body)))
-
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        with open(path, "wb") as out:
-            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-                      + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+from .shot import Shot
+from .steps import Failure, run, stop, wait_for
 
 
 class Window:
@@ -88,7 +24,8 @@ class Window:
 class Display:
     """Xvfb on the first free display number, which the server itself picks."""
 
-    def __init__(self, workdir, size="640x480"):
+    def __init__(self, workdir, size="640x480", env=None):
+        """env is what the tools run on the display start from; os.environ if not given."""
         self.workdir = workdir
         self.last_shot = None
         read_end, write_end = os.pipe()
@@ -113,12 +50,13 @@ class Display:
         number = reported.decode().strip()
         if not number.isdigit():
             self.close()
-            raise TestFailure("Xvfb did not report a display number")
-        self.env = dict(os.environ, DISPLAY=":" + number)
+            raise Failure("Xvfb did not report a display number")
+        self.name = ":" + number
+        self.env = dict(os.environ if env is None else env, DISPLAY=self.name)
 
     def start_window_manager(self):
         """openbox, a standard window manager, running once it has claimed the screen."""
-        home = os.path.join(self.workdir, "openbox-home-" + self.env["DISPLAY"].lstrip(":"))
+        home = os.path.join(self.workdir, "openbox-home-" + self.name.lstrip(":"))
         os.makedirs(home, exist_ok=True)
         self.window_manager = subprocess.Popen(
             ["openbox", "--sm-disable"], env=dict(self.env, HOME=home, XDG_CONFIG_HOME=home,
@@ -130,32 +68,15 @@ class Display:
 
     def close(self):
         manager = getattr(self, "window_manager", None)
-        if manager is not None and manager.poll() is None:
-            manager.terminate()
-            try:
-                manager.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                manager.kill()
-                manager.wait(timeout=5)
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait(timeout=5)
+        if manager is not None:
+            stop(manager)
+        stop(self.server)
 
     def tool(self, *args, timeout=20):
         return run(list(args), env=self.env, timeout=timeout)
 
     def shot(self):
-        done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
-                              env=self.env, capture_output=True, timeout=20)
-        expect(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
-        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", done.stdout)
-        expect(match is not None, "import did not give an 8-bit PPM")
-        width, height = int(match[1]), int(match[2])
-        self.last_shot = Shot(width, height, done.stdout[match.end():][:width * height * 3])
+        self.last_shot = Shot.take(self.env)
         return self.last_shot
 
     def windows(self, pid):
@@ -167,7 +88,7 @@ class Display:
             try:
                 info = self.tool("xwininfo", "-id", wid)
                 name = self.tool("xdotool", "getwindowname", wid).rstrip("\n")
-            except TestFailure:
+            except Failure:
                 continue  # gone in the meantime
             field = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(\S+)", info, re.MULTILINE))
             if field.get("Map State") != "IsViewable":
