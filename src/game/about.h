@@ -11,6 +11,8 @@ class QPushButton;
 
 class TAboutBox : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
     ~TAboutBox() override;

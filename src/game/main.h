@@ -18,6 +18,8 @@ class RandomSource;
 
 class TForm1 : public QMainWindow
 {
+    Q_OBJECT
+
 public:
     static constexpr int BlockCount = 25;
 

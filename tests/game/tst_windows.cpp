@@ -21,6 +21,7 @@ private slots:
     void cleanup();
 
     void mainWindowHasAFixedClientArea();
+    void windowsAndCuesAreKnownByTheirClass();
     void titleStateShowsOnlyThePictureAndMenu();
     void controlsSitWhereDefined_data();
     void controlsSitWhereDefined();
@@ -73,6 +74,17 @@ void WindowTests::mainWindowHasAFixedClientArea()
     const QImage icon = QImage(QStringLiteral(":/pictures/icon.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage shownIcon = form.windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format());
     QCOMPARE(shownIcon, icon);
+}
+
+// Without Q_OBJECT a class borrows its base's meta-object: qobject_cast and
+// findChild<T> then accept any object of the base class.
+void WindowTests::windowsAndCuesAreKnownByTheirClass()
+{
+    QCOMPARE(m_form->metaObject()->className(), "TForm1");
+    QCOMPARE(m_about->metaObject()->className(), "TAboutBox");
+    const QList<MediaPlayer *> cues = m_form->findChildren<MediaPlayer *>();
+    QCOMPARE(cues, (QList<MediaPlayer *>{m_form->MediaPlayer1, m_form->MediaPlayer2, m_form->MediaPlayer3,
+                                          m_form->MediaPlayer4}));
 }
 
 void WindowTests::titleStateShowsOnlyThePictureAndMenu()
