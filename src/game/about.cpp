@@ -10,8 +10,6 @@
 #include <QLayout>
 #include <QPushButton>
 
-TAboutBox *AboutBox = nullptr;
-
 namespace {
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at, bool bold)
 {
@@ -86,13 +84,6 @@ TAboutBox::TAboutBox(QWidget *parent)
 
     setFixedFrame(this, Application::title());
     centreOnScreen(this);
-    AboutBox = this;
-}
-
-TAboutBox::~TAboutBox()
-{
-    if (AboutBox == this)
-        AboutBox = nullptr;
 }
 
 void TAboutBox::OKButtonClick()

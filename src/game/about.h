@@ -15,7 +15,6 @@ class TAboutBox : public QDialog
 
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
-    ~TAboutBox() override;
 
     Panel *Panel1;
     Image *ProgramIcon;  // the nine tile
@@ -28,6 +27,3 @@ public:
 
     void OKButtonClick();
 };
-
-// The about box of the running program, or null before it is made.
-extern TAboutBox *AboutBox;

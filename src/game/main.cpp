@@ -179,8 +179,23 @@ void TForm1::Tietoja2Click()
 {
     // Not modal: the game goes on beside it. Shown again, it comes to the front.
     if (!AboutBox)
-        return;
+        return;  // not from the menu: the item is disabled then
     AboutBox->show();
     AboutBox->raise();
     AboutBox->activateWindow();
+}
+
+void TForm1::setAboutBox(TAboutBox *box)
+{
+    if (AboutBox)
+        disconnect(AboutBox, &QObject::destroyed, this, nullptr);
+    AboutBox = box;
+    Tietoja2->setEnabled(box != nullptr);
+    if (box)
+        connect(box, &QObject::destroyed, this, [this] { Tietoja2->setEnabled(false); });
+}
+
+TAboutBox *TForm1::aboutBox() const
+{
+    return AboutBox;
 }

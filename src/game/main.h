@@ -1,8 +1,10 @@
 // The main window and the game it carries: the board, the score panel, the menu,
-// the four sound cues, and the rules that deal, take and judge.
+// the four sound cues, and the rules that deal, take and judge. The unit keeps
+// its original name, main; the program's main() lives in src/vormat.cpp.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -15,6 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class RandomSource;
+class TAboutBox;
 
 class TForm1 : public QMainWindow
 {
@@ -76,10 +79,16 @@ public:
     void Lopeta1Click();  // quit
     void Tietoja2Click(); // about box
 
+    // The about box "Tietoja" shows, told by whoever builds both windows. Until
+    // then, and once the box is destroyed, "Tietoja" is disabled.
+    void setAboutBox(TAboutBox *box);
+    TAboutBox *aboutBox() const;
+
 private:
     void createControls();  // the window's definition, in maindefinition.cpp
     void connectEvents();
 
     std::unique_ptr<RandomSource> m_random;
     std::array<Image *, BlockCount> m_blocks{};
+    QPointer<TAboutBox> AboutBox;
 };

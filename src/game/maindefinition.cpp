@@ -142,6 +142,7 @@ void TForm1::createControls()
     Tietoja1->setObjectName(QStringLiteral("Tietoja1"));
     Tietoja2 = Tietoja1->addAction(QStringLiteral("Tietoja"));
     Tietoja2->setObjectName(QStringLiteral("Tietoja2"));
+    Tietoja2->setEnabled(false);  // until the form is told of its about box
 
     // The client area keeps its size below the menu bar, and the window cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +37,7 @@ private slots:
     void aboutBoxClosesToHidden_data();
     void aboutBoxClosesToHidden();
     void quittingWithAboutBoxOpenEndsTheLoop();
+    void tietojaIsDisabledWithoutAnAboutBox();
 
 private:
     std::unique_ptr<SoundFolder> m_sounds;
@@ -50,6 +52,7 @@ void WindowTests::init()
     m_errors = std::make_unique<ErrorLog>();
     m_form = std::make_unique<TForm1>(std::make_unique<Random>(5));
     m_about = std::make_unique<TAboutBox>();
+    m_form->setAboutBox(m_about.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -343,7 +346,7 @@ void WindowTests::aboutBoxClosesToHidden()
         else
             box->close();
         QVERIFY(box->isHidden());
-        QCOMPARE(AboutBox, box);  // hidden, not destroyed
+        QCOMPARE(m_form->aboutBox(), box);  // hidden, not destroyed
     }
 }
 
@@ -362,6 +365,24 @@ void WindowTests::quittingWithAboutBoxOpenEndsTheLoop()
     watchdog.start(5000);
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!timedOut);
+}
+
+// A form never told of an about box, or outliving its box, offers no "Tietoja"
+// to choose instead of an item that does nothing.
+void WindowTests::tietojaIsDisabledWithoutAnAboutBox()
+{
+    QVERIFY(m_form->Tietoja2->isEnabled());
+
+    TForm1 untold(std::make_unique<Random>(5));
+    QSignalSpy chosen(untold.Tietoja2, &QAction::triggered);
+    QVERIFY(!untold.Tietoja2->isEnabled());
+    untold.Tietoja2->trigger();
+    QCOMPARE(chosen.count(), 0);
+    QVERIFY(m_about->isHidden());
+
+    m_about.reset();
+    QVERIFY(!m_form->aboutBox());
+    QVERIFY(!m_form->Tietoja2->isEnabled());
 }
 
 QTEST_MAIN(WindowTests)

@@ -81,6 +81,7 @@ void SoakTests::randomPlayKeepsTheInvariants()
     ErrorLog errors;
     TForm1 form(std::make_unique<Random>(2026));
     TAboutBox about;
+    form.setAboutBox(&about);
     Random hand(77);
     StackModel stack(form);
     QVERIFY(stack.matchesTheBoard());
