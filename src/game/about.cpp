@@ -11,6 +11,11 @@
 #include <QPushButton>
 
 namespace {
+// The name and credits start at textLeft; a long credit wraps before the
+// panel's inner margin.
+constexpr int textLeft = 112;
+constexpr int panelMargin = 8;
+
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at, bool bold)
 {
     auto *label = new QLabel(text, parent);
@@ -50,16 +55,16 @@ TAboutBox::TAboutBox(QWidget *parent)
 
     ProgramIcon = makeTile(Panel1, "ProgramIcon", 9, {8, 8, 65, 57});
 
-    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("Vormat"), {112, 16}, true);
+    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("Vormat"), {textLeft, 16}, true);
     ProductName->setAlignment(Qt::AlignRight | Qt::AlignTop);
     ProductName->adjustSize();
-    Version = makeLabel(Panel1, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"), {112, 40}, true);
+    Version = makeLabel(Panel1, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"), {textLeft, 40}, true);
     Version->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Version->adjustSize();
-    Comments = makeLabel(Panel1, "Comments", QStringLiteral("Vormat-tiimi"), {112, 64}, true);
+    Comments = makeLabel(Panel1, "Comments", QStringLiteral("Vormat-tiimi"), {textLeft, 64}, true);
     Comments->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Comments->setWordWrap(true);  // a long credit wraps within the panel
-    const int room = Panel1->width() - 112 - 8;
+    const int room = Panel1->width() - textLeft - panelMargin;
     Comments->setFixedWidth(std::min(room, Comments->fontMetrics().horizontalAdvance(Comments->text()) + 1));
     Comments->adjustSize();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 
 #include <array>
@@ -24,7 +25,17 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr int BlockCount = 25;
+    static constexpr int blockCount = 25;
+
+    // The board's cells lie cellPitch apart, the first boardMargin in from the
+    // board's corner; a block is a square of blockSize in its cell's corner.
+    static constexpr int cellPitch = 64;
+    static constexpr int boardMargin = 8;
+    static constexpr int blockSize = 60;
+    static constexpr QPoint cellCorner(int column, int row)
+    {
+        return {boardMargin + cellPitch * column, boardMargin + cellPitch * row};
+    }
 
     // FormCreate runs inside the constructor, once every control exists.
     explicit TForm1(std::unique_ptr<RandomSource> random);
@@ -64,10 +75,10 @@ public:
     std::int32_t TAVOITE = 0;   // target of this level
     std::int32_t PISTEET = 10;  // score
     std::int32_t KENTTA = 0;    // level number since the last new game
-    std::array<bool, BlockCount> NAKYVAT{};  // block i is on the board: in play and not taken
+    std::array<bool, blockCount> NAKYVAT{};  // block i is on the board: in play and not taken
 
     // The blocks in index order, the order dealing and showing walk them.
-    const std::array<Image *, BlockCount> &blocks() const { return m_blocks; }
+    const std::array<Image *, blockCount> &blocks() const { return m_blocks; }
     static std::int32_t blockValue(int index);
 
     void ALUSTA();   // deal a new level
@@ -89,6 +100,6 @@ private:
     void connectEvents();
 
     std::unique_ptr<RandomSource> m_random;
-    std::array<Image *, BlockCount> m_blocks{};
+    std::array<Image *, blockCount> m_blocks{};
     QPointer<TAboutBox> AboutBox;
 };

@@ -36,7 +36,7 @@ Image *makeBlock(Panel *board, const char *name, int value)
     auto *block = new Image(board);
     block->setObjectName(QLatin1String(name));
     block->setPicture(QPixmap(QStringLiteral(":/pictures/block%1.png").arg(value)));
-    block->setGeometry(8, 8, 60, 60);
+    block->setGeometry(QRect(TForm1::cellCorner(0, 0), QSize(TForm1::blockSize, TForm1::blockSize)));
     block->setCursor(Qt::PointingHandCursor);
     block->setAccessibleName(QString::number(value));
     return block;
