@@ -16,14 +16,14 @@ class TAboutBox : public QDialog
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
 
-    Panel *Panel1;
-    Image *ProgramIcon;  // the nine tile
-    QLabel *ProductName;
-    QLabel *Version;     // "code, graphics and sounds:"
-    QLabel *Comments;    // the credit
-    QPushButton *OKButton;  // "SELVÄ!" — got it!
-    QLabel *Label1;      // the rules
-    Image *Image1;       // the five tile
+    Panel *Panel1 = nullptr;
+    Image *ProgramIcon = nullptr;  // the nine tile
+    QLabel *ProductName = nullptr;
+    QLabel *Version = nullptr;     // "code, graphics and sounds:"
+    QLabel *Comments = nullptr;    // the credit
+    QPushButton *OKButton = nullptr;  // "SELVÄ!" — got it!
+    QLabel *Label1 = nullptr;      // the rules
+    Image *Image1 = nullptr;       // the five tile
 
     void OKButtonClick();
 };

@@ -43,30 +43,33 @@ public:
     ~TForm1() override;
 
     // Controls, in the order the window creates them.
-    Image *Image1;   // title picture
-    Panel *Panel1;   // the board
-    Image *YKKONEN;  // the one (1)
-    Image *KOLMO2, *KOLMO1, *KOLMO3;  // threes
-    Image *VIISI1, *VIISI2, *VIISI3, *VIISI4, *VIISI5;  // fives
-    Image *SEITSE1, *SEITSE2, *SEITSE7, *SEITSE6, *SEITSE5, *SEITSE4, *SEITSE3;  // sevens
-    Image *YSI1, *YSI2, *YSI7, *YSI6, *YSI5, *YSI4, *YSI3, *YSI8, *YSI9;  // nines
-    MediaPlayer *MediaPlayer1;  // overshoot cue
-    MediaPlayer *MediaPlayer2;  // hit cue
-    MediaPlayer *MediaPlayer3;  // start cue
-    MediaPlayer *MediaPlayer4;  // click cue
-    Panel *Panel2;   // the score panel
-    QLabel *Label5;  // score
-    QLabel *Label7;  // "KENTTÄ" heading
-    QLabel *Label6;  // level
-    QLabel *Label3;  // "TAVOITE" heading
-    QLabel *Label4;  // target
-    QLabel *Label1;  // "SUMMA" heading
-    QLabel *Label2;  // sum
-    QMenu *Tiedosto1;  // "Tiedosto" — File
-    QAction *Uusi1;    // "Uusi" — new game
-    QAction *Lopeta1;  // "Lopeta" — quit
-    QMenu *Tietoja1;   // "Ohje" — Help
-    QAction *Tietoja2; // "Tietoja" — About
+    Image *Image1 = nullptr;   // title picture
+    Panel *Panel1 = nullptr;   // the board
+    Image *YKKONEN = nullptr;  // the one (1)
+    Image *KOLMO2 = nullptr, *KOLMO1 = nullptr, *KOLMO3 = nullptr;  // threes
+    Image *VIISI1 = nullptr, *VIISI2 = nullptr, *VIISI3 = nullptr, *VIISI4 = nullptr,  // fives
+          *VIISI5 = nullptr;
+    Image *SEITSE1 = nullptr, *SEITSE2 = nullptr, *SEITSE7 = nullptr, *SEITSE6 = nullptr,  // sevens
+          *SEITSE5 = nullptr, *SEITSE4 = nullptr, *SEITSE3 = nullptr;
+    Image *YSI1 = nullptr, *YSI2 = nullptr, *YSI7 = nullptr, *YSI6 = nullptr, *YSI5 = nullptr,  // nines
+          *YSI4 = nullptr, *YSI3 = nullptr, *YSI8 = nullptr, *YSI9 = nullptr;
+    MediaPlayer *MediaPlayer1 = nullptr;  // overshoot cue
+    MediaPlayer *MediaPlayer2 = nullptr;  // hit cue
+    MediaPlayer *MediaPlayer3 = nullptr;  // start cue
+    MediaPlayer *MediaPlayer4 = nullptr;  // click cue
+    Panel *Panel2 = nullptr;   // the score panel
+    QLabel *Label5 = nullptr;  // score
+    QLabel *Label7 = nullptr;  // "KENTTÄ" heading
+    QLabel *Label6 = nullptr;  // level
+    QLabel *Label3 = nullptr;  // "TAVOITE" heading
+    QLabel *Label4 = nullptr;  // target
+    QLabel *Label1 = nullptr;  // "SUMMA" heading
+    QLabel *Label2 = nullptr;  // sum
+    QMenu *Tiedosto1 = nullptr;  // "Tiedosto" — File
+    QAction *Uusi1 = nullptr;    // "Uusi" — new game
+    QAction *Lopeta1 = nullptr;  // "Lopeta" — quit
+    QMenu *Tietoja1 = nullptr;   // "Ohje" — Help
+    QAction *Tietoja2 = nullptr; // "Tietoja" — About
 
     // Game state, from the moment the window exists; nothing else initialises it.
     std::int32_t ARVO = 0;      // value of the block taken last
