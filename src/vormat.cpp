@@ -1,5 +1,6 @@
 // Vormat: start-up. The main window deals its first level while it is built,
-// the about box waits hidden, and the event loop runs until the main window closes.
+// the about box waits hidden for the window's "Tietoja", and the event loop runs
+// until the main window closes.
 #include "about.h"
 #include "application.h"
 #include "main.h"
@@ -13,5 +14,6 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(programIcon());
     TForm1 form1;
     TAboutBox aboutBox;
+    form1.setAboutBox(&aboutBox);
     return application.run(form1);
 }

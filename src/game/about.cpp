@@ -10,15 +10,27 @@
 #include <QLayout>
 #include <QPushButton>
 
-TAboutBox *AboutBox = nullptr;
-
 namespace {
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at, bool bold)
+// The name and credits start at textLeft; a long credit wraps before the
+// panel's inner margin.
+constexpr int textLeft = 112;
+constexpr int panelMargin = 8;
+
+// Where a label of the box stands and how its text lies, always from the top.
+struct LabelLook
+{
+    QPoint at;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool bold = false;
+};
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const LabelLook &look)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    label->setFont(windowFont(11, bold));
-    label->move(at);
+    label->setFont(windowFont(11, look.bold));
+    label->move(look.at);
+    label->setAlignment(look.alignment | Qt::AlignTop);
     return label;
 }
 
@@ -52,16 +64,16 @@ TAboutBox::TAboutBox(QWidget *parent)
 
     ProgramIcon = makeTile(Panel1, "ProgramIcon", 9, {8, 8, 65, 57});
 
-    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("Vormat"), {112, 16}, true);
-    ProductName->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("Vormat"),
+                            {.at = {textLeft, 16}, .alignment = Qt::AlignRight, .bold = true});
     ProductName->adjustSize();
-    Version = makeLabel(Panel1, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"), {112, 40}, true);
-    Version->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Version = makeLabel(Panel1, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"),
+                        {.at = {textLeft, 40}, .alignment = Qt::AlignRight, .bold = true});
     Version->adjustSize();
-    Comments = makeLabel(Panel1, "Comments", QStringLiteral("Vormat-tiimi"), {112, 64}, true);
-    Comments->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Comments = makeLabel(Panel1, "Comments", QStringLiteral("Vormat-tiimi"),
+                         {.at = {textLeft, 64}, .alignment = Qt::AlignRight, .bold = true});
     Comments->setWordWrap(true);  // a long credit wraps within the panel
-    const int room = Panel1->width() - 112 - 8;
+    const int room = Panel1->width() - textLeft - panelMargin;
     Comments->setFixedWidth(std::min(room, Comments->fontMetrics().horizontalAdvance(Comments->text()) + 1));
     Comments->adjustSize();
 
@@ -75,9 +87,8 @@ TAboutBox::TAboutBox(QWidget *parent)
                        QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. "
                                       "Jos tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää "
                                       "hauskaa..."),
-                       {13, 96}, false);
-    Label1->setGeometry(13, 96, 257, 49);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                       {.at = {13, 96}});
+    Label1->resize(257, 49);
     Label1->setWordWrap(true);
 
     Image1 = makeTile(Panel1, "Image1", 5, {40, 24, 65, 57});
@@ -86,13 +97,6 @@ TAboutBox::TAboutBox(QWidget *parent)
 
     setFixedFrame(this, Application::title());
     centreOnScreen(this);
-    AboutBox = this;
-}
-
-TAboutBox::~TAboutBox()
-{
-    if (AboutBox == this)
-        AboutBox = nullptr;
 }
 
 void TAboutBox::OKButtonClick()

@@ -11,21 +11,19 @@ class QPushButton;
 
 class TAboutBox : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
-    ~TAboutBox() override;
 
-    Panel *Panel1;
-    Image *ProgramIcon;  // the nine tile
-    QLabel *ProductName;
-    QLabel *Version;     // "code, graphics and sounds:"
-    QLabel *Comments;    // the credit
-    QPushButton *OKButton;  // "SELVÄ!" — got it!
-    QLabel *Label1;      // the rules
-    Image *Image1;       // the five tile
+    Panel *Panel1 = nullptr;
+    Image *ProgramIcon = nullptr;  // the nine tile
+    QLabel *ProductName = nullptr;
+    QLabel *Version = nullptr;     // "code, graphics and sounds:"
+    QLabel *Comments = nullptr;    // the credit
+    QPushButton *OKButton = nullptr;  // "SELVÄ!" — got it!
+    QLabel *Label1 = nullptr;      // the rules
+    Image *Image1 = nullptr;       // the five tile
 
     void OKButtonClick();
 };
-
-// The about box of the running program, or null before it is made.
-extern TAboutBox *AboutBox;

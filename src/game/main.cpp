@@ -14,7 +14,7 @@
 
 namespace {
 // Values by block index: one 1, three 3s, five 5s, seven 7s and nine 9s.
-constexpr std::array<std::int32_t, TForm1::BlockCount> blockValues = {
+constexpr std::array<std::int32_t, TForm1::blockCount> blockValues = {
     1, 3, 3, 3, 5, 5, 5, 5, 5, 7, 7, 7, 7, 7, 7, 7, 9, 9, 9, 9, 9, 9, 9, 9, 9,
 };
 
@@ -74,7 +74,7 @@ void TForm1::ALUSTA()
     // The draws come in a fixed order, so one seed deals one game:
     // first a coin per block for taking part, then a column and a row per block.
     std::int8_t inPlay = 0;
-    for (int i = 0; i < BlockCount; ++i) {
+    for (int i = 0; i < blockCount; ++i) {
         NAKYVAT[i] = m_random->random(2) == 0;
         if (NAKYVAT[i])
             ++inPlay;
@@ -84,16 +84,16 @@ void TForm1::ALUSTA()
     Label2->setText(QStringLiteral("0"));
 
     for (Image *block : m_blocks) {
-        const int left = 64 * m_random->random(KOKO) + 8;
-        const int top = 64 * m_random->random(KOKO) + 8;
-        block->move(left, top);
+        const int column = m_random->random(KOKO);
+        const int row = m_random->random(KOKO);
+        block->move(cellCorner(column, row));
     }
     PAIVITA();
 }
 
 void TForm1::PAIVITA()
 {
-    for (int i = 0; i < BlockCount; ++i)
+    for (int i = 0; i < blockCount; ++i)
         m_blocks[i]->setVisible(NAKYVAT[i]);
 
     // Both tests run: after an overshoot has dealt, a new level with nothing in
@@ -124,7 +124,7 @@ void TForm1::YKKONENClick(QObject *Sender)
     MediaPlayer4->play();  // first: with no click cue, nothing is taken
 
     int taken = -1;
-    for (int i = 0; i < BlockCount; ++i) {
+    for (int i = 0; i < blockCount; ++i) {
         if (Sender == m_blocks[i]) {
             ARVO = blockValues[i];
             m_blocks[i]->lower();  // a taken block goes under every other
@@ -179,8 +179,23 @@ void TForm1::Tietoja2Click()
 {
     // Not modal: the game goes on beside it. Shown again, it comes to the front.
     if (!AboutBox)
-        return;
+        return;  // not from the menu: the item is disabled then
     AboutBox->show();
     AboutBox->raise();
     AboutBox->activateWindow();
+}
+
+void TForm1::setAboutBox(TAboutBox *box)
+{
+    if (AboutBox)
+        disconnect(AboutBox, &QObject::destroyed, this, nullptr);
+    AboutBox = box;
+    Tietoja2->setEnabled(box != nullptr);
+    if (box)
+        connect(box, &QObject::destroyed, this, [this] { Tietoja2->setEnabled(false); });
+}
+
+TAboutBox *TForm1::aboutBox() const
+{
+    return AboutBox;
 }

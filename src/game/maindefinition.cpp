@@ -15,18 +15,27 @@
 #include <QMenuBar>
 
 namespace {
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
-                  Qt::Alignment alignment, int pixels, const QColor &color, bool sizedToText)
+// How a label of the score panel is drawn: bold, top-aligned, in one colour.
+// A heading shrinks to its text; a number keeps its box to stay centred in it.
+struct LabelLook
+{
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int pixels = 16;
+    QColor color = Qt::black;
+    bool sizedToText = false;
+};
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry, const LabelLook &look)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
-    label->setAlignment(alignment | Qt::AlignTop);
-    label->setFont(windowFont(pixels, true));
+    label->setAlignment(look.alignment | Qt::AlignTop);
+    label->setFont(windowFont(look.pixels, true));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, look.color);
     label->setPalette(palette);
-    if (sizedToText)
+    if (look.sizedToText)
         label->adjustSize();
     return label;
 }
@@ -36,7 +45,7 @@ Image *makeBlock(Panel *board, const char *name, int value)
     auto *block = new Image(board);
     block->setObjectName(QLatin1String(name));
     block->setPicture(picture(QStringLiteral("block%1").arg(value)));
-    block->setGeometry(8, 8, 60, 60);
+    block->setGeometry(QRect(TForm1::cellCorner(0, 0), QSize(TForm1::blockSize, TForm1::blockSize)));
     block->setCursor(Qt::PointingHandCursor);
     block->setAccessibleName(QString::number(value));
     return block;
@@ -117,14 +126,16 @@ void TForm1::createControls()
     Panel2->setColor(QColor(128, 128, 128));
     Panel2->hide();
 
-    const QColor maroon(128, 0, 0);
-    Label5 = makeLabel(Panel2, "Label5", QStringLiteral("10"), {8, 8, 89, 33}, Qt::AlignHCenter, 24, maroon, false);
-    Label7 = makeLabel(Panel2, "Label7", QStringLiteral("KENTTÄ"), {16, 72, 68, 20}, Qt::AlignLeft, 16, Qt::black, true);
-    Label6 = makeLabel(Panel2, "Label6", QStringLiteral("0"), {16, 88, 73, 24}, Qt::AlignHCenter, 19, Qt::white, false);
-    Label3 = makeLabel(Panel2, "Label3", QStringLiteral("TAVOITE"), {13, 120, 76, 20}, Qt::AlignLeft, 16, Qt::black, true);
-    Label4 = makeLabel(Panel2, "Label4", QStringLiteral("0"), {15, 138, 74, 25}, Qt::AlignHCenter, 19, Qt::white, false);
-    Label1 = makeLabel(Panel2, "Label1", QStringLiteral("SUMMA"), {15, 168, 66, 20}, Qt::AlignLeft, 16, Qt::black, true);
-    Label2 = makeLabel(Panel2, "Label2", QStringLiteral("0"), {15, 184, 74, 27}, Qt::AlignHCenter, 19, Qt::white, false);
+    const LabelLook score{.alignment = Qt::AlignHCenter, .pixels = 24, .color = QColor(128, 0, 0)};
+    const LabelLook heading{.alignment = Qt::AlignLeft, .pixels = 16, .color = Qt::black, .sizedToText = true};
+    const LabelLook number{.alignment = Qt::AlignHCenter, .pixels = 19, .color = Qt::white};
+    Label5 = makeLabel(Panel2, "Label5", QStringLiteral("10"), {8, 8, 89, 33}, score);
+    Label7 = makeLabel(Panel2, "Label7", QStringLiteral("KENTTÄ"), {16, 72, 68, 20}, heading);
+    Label6 = makeLabel(Panel2, "Label6", QStringLiteral("0"), {16, 88, 73, 24}, number);
+    Label3 = makeLabel(Panel2, "Label3", QStringLiteral("TAVOITE"), {13, 120, 76, 20}, heading);
+    Label4 = makeLabel(Panel2, "Label4", QStringLiteral("0"), {15, 138, 74, 25}, number);
+    Label1 = makeLabel(Panel2, "Label1", QStringLiteral("SUMMA"), {15, 168, 66, 20}, heading);
+    Label2 = makeLabel(Panel2, "Label2", QStringLiteral("0"), {15, 184, 74, 27}, number);
     // The numbers read out with what they count; the score has no heading on screen.
     Label5->setAccessibleDescription(QStringLiteral("Pisteet"));
     Label6->setAccessibleDescription(QStringLiteral("Kenttä"));
@@ -142,6 +153,7 @@ void TForm1::createControls()
     Tietoja1->setObjectName(QStringLiteral("Tietoja1"));
     Tietoja2 = Tietoja1->addAction(QStringLiteral("Tietoja"));
     Tietoja2->setObjectName(QStringLiteral("Tietoja2"));
+    Tietoja2->setEnabled(false);  // until the form is told of its about box
 
     // The client area keeps its size below the menu bar, and the window cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -13,8 +13,10 @@ public:
     virtual int random(int n) = 0;   // uniform 0 <= r < n, for n >= 1
 };
 
-// The generator the game runs with. A fixed seed makes a game replayable:
-// randomize() then keeps that seed instead of reading the clock.
+// The generator the game runs with: std::mt19937 and a bounded draw of our own,
+// so a seed gives the same numbers with every compiler and standard library.
+// A fixed seed makes a game replayable: randomize() then keeps that seed
+// instead of reading the clock.
 class Random : public RandomSource
 {
 public:

@@ -104,7 +104,7 @@ void SoundFailureTests::unusableClickCue()
         QCOMPARE(errors.texts.at(i), noDevice);
     QCOMPARE(form.SUMMA, 0);
     QCOMPARE(labels(form), counters(form));
-    for (int i = 0; i < TForm1::BlockCount; ++i)
+    for (int i = 0; i < TForm1::blockCount; ++i)
         QCOMPARE(!form.blocks()[i]->isHidden(), form.NAKYVAT[i]);
     QCOMPARE(form.Panel1->children(), stack);
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@ private slots:
     void cleanup();
 
     void mainWindowHasAFixedClientArea();
+    void windowsAndCuesAreKnownByTheirClass();
     void titleStateShowsOnlyThePictureAndMenu();
     void controlsSitWhereDefined_data();
     void controlsSitWhereDefined();
@@ -35,6 +37,7 @@ private slots:
     void aboutBoxClosesToHidden_data();
     void aboutBoxClosesToHidden();
     void quittingWithAboutBoxOpenEndsTheLoop();
+    void tietojaIsDisabledWithoutAnAboutBox();
 
 private:
     std::unique_ptr<SoundFolder> m_sounds;
@@ -49,6 +52,7 @@ void WindowTests::init()
     m_errors = std::make_unique<ErrorLog>();
     m_form = std::make_unique<TForm1>(std::make_unique<Random>(5));
     m_about = std::make_unique<TAboutBox>();
+    m_form->setAboutBox(m_about.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -73,6 +77,17 @@ void WindowTests::mainWindowHasAFixedClientArea()
     const QImage icon = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/icon.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage shownIcon = form.windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format());
     QCOMPARE(shownIcon, icon);
+}
+
+// Without Q_OBJECT a class borrows its base's meta-object: qobject_cast and
+// findChild<T> then accept any object of the base class.
+void WindowTests::windowsAndCuesAreKnownByTheirClass()
+{
+    QCOMPARE(m_form->metaObject()->className(), "TForm1");
+    QCOMPARE(m_about->metaObject()->className(), "TAboutBox");
+    const QList<MediaPlayer *> cues = m_form->findChildren<MediaPlayer *>();
+    QCOMPARE(cues, (QList<MediaPlayer *>{m_form->MediaPlayer1, m_form->MediaPlayer2, m_form->MediaPlayer3,
+                                          m_form->MediaPlayer4}));
 }
 
 void WindowTests::titleStateShowsOnlyThePictureAndMenu()
@@ -331,7 +346,7 @@ void WindowTests::aboutBoxClosesToHidden()
         else
             box->close();
         QVERIFY(box->isHidden());
-        QCOMPARE(AboutBox, box);  // hidden, not destroyed
+        QCOMPARE(m_form->aboutBox(), box);  // hidden, not destroyed
     }
 }
 
@@ -350,6 +365,24 @@ void WindowTests::quittingWithAboutBoxOpenEndsTheLoop()
     watchdog.start(5000);
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!timedOut);
+}
+
+// A form never told of an about box, or outliving its box, offers no "Tietoja"
+// to choose instead of an item that does nothing.
+void WindowTests::tietojaIsDisabledWithoutAnAboutBox()
+{
+    QVERIFY(m_form->Tietoja2->isEnabled());
+
+    TForm1 untold(std::make_unique<Random>(5));
+    QSignalSpy chosen(untold.Tietoja2, &QAction::triggered);
+    QVERIFY(!untold.Tietoja2->isEnabled());
+    untold.Tietoja2->trigger();
+    QCOMPARE(chosen.count(), 0);
+    QVERIFY(m_about->isHidden());
+
+    m_about.reset();
+    QVERIFY(!m_form->aboutBox());
+    QVERIFY(!m_form->Tietoja2->isEnabled());
 }
 
 QTEST_MAIN(WindowTests)

@@ -22,6 +22,8 @@ private slots:
     void titleComesFromTheProgramFile();
     void errorAbandonsTheHandlerAndIsReported();
     void randomStaysBelowItsBoundAndReplays();
+    void randomGivesTheSameDrawsEverywhere_data();
+    void randomGivesTheSameDrawsEverywhere();
     void imageClickNeedsPressAndReleaseOnIt();
     void windowIsCentredButKeptOnScreen_data();
     void windowIsCentredButKeptOnScreen();
@@ -102,6 +104,36 @@ void PlatformTests::randomStaysBelowItsBoundAndReplays()
             seen.insert(draw);
     }
     QCOMPARE(seen, (std::set<int>{0, 1, 2}));
+}
+
+// A seed must deal the same game with every standard library. The expected
+// draws come from a separate model of std::mt19937 (checked against its
+// 10000th value for the default seed) and the rule: a raw 32-bit value in the
+// top partial bucket of n is drawn again, otherwise the draw is raw % n.
+void PlatformTests::randomGivesTheSameDrawsEverywhere_data()
+{
+    QTest::addColumn<QList<int>>("bounds");
+    QTest::addColumn<QList<int>>("draws");
+    QTest::newRow("coin") << QList<int>(10, 2) << QList<int>{0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    QTest::newRow("three") << QList<int>(10, 3) << QList<int>{0, 2, 1, 1, 0, 2, 1, 2, 1, 2};
+    QTest::newRow("six") << QList<int>(10, 6) << QList<int>{0, 5, 4, 4, 0, 5, 4, 2, 4, 5};
+    QTest::newRow("nine") << QList<int>(10, 9) << QList<int>{6, 5, 7, 4, 0, 2, 7, 5, 4, 2};
+    // A third of the raw values lie in the partial bucket: the 2nd, 3rd, 5th
+    // and 6th raw values are thrown away (plain raw % n would give 557814535 second).
+    QTest::newRow("large, raw values drawn again")
+        << QList<int>(5, 1431655766) << QList<int>{176981776, 787846414, 1139562854, 1131796158, 670094950};
+    QTest::newRow("one takes nothing from the engine") << QList<int>{1, 9, 1, 1, 9} << QList<int>{0, 6, 0, 0, 5};
+}
+
+void PlatformTests::randomGivesTheSameDrawsEverywhere()
+{
+    QFETCH(QList<int>, bounds);
+    QFETCH(QList<int>, draws);
+    Random random(42);
+    QList<int> drawn;
+    for (int n : bounds)
+        drawn << random.random(n);
+    QCOMPARE(drawn, draws);
 }
 
 void PlatformTests::imageClickNeedsPressAndReleaseOnIt()

@@ -81,6 +81,7 @@ void SoakTests::randomPlayKeepsTheInvariants()
     ErrorLog errors;
     TForm1 form(std::make_unique<Random>(2026));
     TAboutBox about;
+    form.setAboutBox(&about);
     Random hand(77);
     StackModel stack(form);
     QVERIFY(stack.matchesTheBoard());
@@ -119,7 +120,7 @@ void SoakTests::randomPlayKeepsTheInvariants()
         if (!form.Panel1->isHidden())
             QVERIFY((form.PISTEET - 10) % 25 == 0 && form.PISTEET >= 10);
         QCOMPARE(labels(form), counters(form));
-        for (int i = 0; i < TForm1::BlockCount; ++i)
+        for (int i = 0; i < TForm1::blockCount; ++i)
             QCOMPARE(!form.blocks()[i]->isHidden(), form.NAKYVAT[i]);
         QVERIFY(stack.matchesTheBoard());
     }

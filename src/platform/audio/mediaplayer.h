@@ -8,6 +8,8 @@
 
 class MediaPlayer : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit MediaPlayer(QObject *parent = nullptr);
     ~MediaPlayer() override;  // closes; a sound still playing stops
