@@ -1,10 +1,13 @@
-// Vormat: start-up. The main window deals its first level while it is built,
-// the about box waits hidden for the window's "Tietoja", and the event loop runs
-// until the main window closes.
+// Vormat: start-up. The main window deals its first level while it is built and
+// shows it; the about box, which waits hidden for the window's "Tietoja", is built
+// once that first frame is on the screen. The event loop runs until the main
+// window closes.
 #include "about.h"
 #include "application.h"
 #include "main.h"
 #include "windowstyle.h"
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +16,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(VORMAT_APP_ID));
     QApplication::setWindowIcon(programIcon());
     TForm1 form1;
-    TAboutBox aboutBox;
-    form1.setAboutBox(&aboutBox);
-    return application.run(form1);
+    std::unique_ptr<TAboutBox> aboutBox;
+    return application.run(form1, [&] {
+        aboutBox = std::make_unique<TAboutBox>();
+        form1.setAboutBox(aboutBox.get());
+    });
 }

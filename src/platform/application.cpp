@@ -57,34 +57,39 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const 
     heldMessages.append({type, context.category, context.file, context.function, context.line, text});
 }
 
-// Lets sound start once the main window has shown its first frame: a window that is
-// exposed is painted and flushed before its expose event returns, so the release is
-// queued behind it. A window that is never exposed (started minimised, say) lets it
-// start after a second.
-class SoundAfterFirstFrame : public QObject
+// Runs once the main window has shown its first frame: a window that is exposed is
+// painted and flushed before its expose event returns, so the work is queued behind
+// it. A window that is never exposed (started minimised, say) gets it after a second.
+class AfterFirstFrame : public QObject
 {
 public:
-    explicit SoundAfterFirstFrame(QWindow *window)
-        : QObject(window)
+    AfterFirstFrame(QWindow *window, std::function<void()> work)
+        : QObject(window), m_work(std::move(work))
     {
         window->installEventFilter(this);
-        QTimer::singleShot(1000, this, &SoundAfterFirstFrame::release);
+        QTimer::singleShot(1000, this, &AfterFirstFrame::run);
     }
 
 protected:
     bool eventFilter(QObject *window, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(window)->isExposed())
-            QMetaObject::invokeMethod(this, &SoundAfterFirstFrame::release, Qt::QueuedConnection);
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(window)->isExposed()) {
+            window->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &AfterFirstFrame::run, Qt::QueuedConnection);
+        }
         return false;
     }
 
 private:
-    void release()
+    void run()
     {
-        AudioOutput::instance().release();
+        if (!m_work)
+            return;  // the timer, after the frame, or the frame after the timer
         deleteLater();
+        std::exchange(m_work, {})();
     }
+
+    std::function<void()> m_work;
 };
 
 } // namespace
@@ -112,10 +117,14 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application() = default;
 
-int Application::run(QWidget &mainForm)
+int Application::run(QWidget &mainForm, std::function<void()> afterFirstFrame)
 {
     mainForm.show();
-    new SoundAfterFirstFrame(mainForm.windowHandle());
+    new AfterFirstFrame(mainForm.windowHandle(), [afterFirstFrame = std::move(afterFirstFrame)] {
+        AudioOutput::instance().release();
+        if (afterFirstFrame)
+            guarded(afterFirstFrame);
+    });
     return QApplication::exec();
 }
 

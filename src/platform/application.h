@@ -20,8 +20,10 @@ public:
     Application(int &argc, char **argv);
     ~Application();
 
-    // Shows the main form and dispatches events until it is closed.
-    int run(QWidget &mainForm);
+    // Shows the main form and dispatches events until it is closed. Sound starts,
+    // and then afterFirstFrame runs, once the form's first frame is on the screen:
+    // what the first frame does not show waits until then.
+    int run(QWidget &mainForm, std::function<void()> afterFirstFrame = {});
 
     // The program file's name without folder and extension, first letter as
     // stored and the rest in lower case: "vormat".
