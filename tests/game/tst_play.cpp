@@ -4,9 +4,9 @@
 #include "image.h"
 #include "mediaplayer.h"
 #include "scriptedrandom.h"
+#include "wavefixtures.h"
 
 #include <QTest>
-#include <QtEndian>
 
 #include <limits>
 
@@ -45,26 +45,6 @@ private:
 namespace {
 // Block indices by name, for readable scripts.
 enum { Ykkonen = 0, Kolmo1 = 1, Kolmo2 = 2, Viisi1 = 4, Viisi2 = 5, Seitse1 = 9, Seitse2 = 10, Ysi1 = 16, Ysi2 = 17 };
-
-// A wave file of a steady tone, mono 16-bit at 44100 Hz.
-QByteArray tone(int seconds)
-{
-    const quint32 bytes = quint32(seconds) * 44100 * 2;
-    QByteArray wave = "RIFF" + QByteArray(4, 0) + "WAVEfmt " + QByteArray(4, 0) + QByteArray(16, 0) + "data"
-                      + QByteArray(4, 0);
-    qToLittleEndian<quint32>(36 + bytes, wave.data() + 4);
-    qToLittleEndian<quint32>(16, wave.data() + 16);
-    qToLittleEndian<quint16>(1, wave.data() + 20);  // PCM
-    qToLittleEndian<quint16>(1, wave.data() + 22);
-    qToLittleEndian<quint32>(44100, wave.data() + 24);
-    qToLittleEndian<quint32>(44100 * 2, wave.data() + 28);
-    qToLittleEndian<quint16>(2, wave.data() + 32);
-    qToLittleEndian<quint16>(16, wave.data() + 34);
-    qToLittleEndian<quint32>(bytes, wave.data() + 40);
-    QByteArray sample(2, 0);
-    qToLittleEndian<qint16>(6000, sample.data());
-    return wave + sample.repeated(int(bytes / 2));
-}
 
 // The click cue was started by the last click: it sounds, or has already played through.
 bool clickCueStarted(const MediaPlayer &cue)
@@ -151,7 +131,7 @@ void PlayTests::clickOnAnEmptyCellDoesNothing()
 // here lasts ten seconds, so that it is surely still sounding at the second click.
 void PlayTests::rapidClicksDoNotRestartTheClickCue()
 {
-    m_sounds->write(QStringLiteral("vink.wav"), tone(10));
+    m_sounds->write(QStringLiteral("vink.wav"), wave::cue(10 * 44100, 6000, 44100));
     startGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
     const MediaPlayer &cue = *m_form->MediaPlayer4;
     clickBoard(*m_form, cellCentre(0, 0));

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "image.h"
 #include "panel.h"
+#include "wavefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,8 @@ SoundFolder::~SoundFolder()
 
 void SoundFolder::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(m_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
+    if (!wave::write(m_dir.filePath(name), bytes))
+        qFatal("cannot write %s", qPrintable(name));
 }
 
 QStringList SoundFolder::allSounds()

@@ -34,7 +34,7 @@ private:
 QString MediaPlayerTest::cue(const QString &name, int frames)
 {
     const QString path = m_dir.filePath(name);
-    if (!QFile::exists(path) && !wave::write(path, wave::file(wave::pcm(16), wave::frames(frames, {3000}, 2))))
+    if (!QFile::exists(path) && !wave::write(path, wave::cue(frames)))
         return {};
     return path;
 }

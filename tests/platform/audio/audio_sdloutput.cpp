@@ -42,7 +42,7 @@ void SdlOutputTest::closesAfterSilenceAndOpensAgain()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("half-second.wav");
-    QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(24000, {3000}, 2))));
+    QVERIFY(wave::write(path, wave::cue(24000)));
     AudioOutput::instance().setMixObserver(observe);
 
     MediaPlayer player;

@@ -20,7 +20,7 @@ void SilentOutputTest::cuesPlayThroughAtOnce()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("cue.wav");
-    QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(48000, {3000}, 2))));
+    QVERIFY(wave::write(path, wave::cue(48000)));
 
     MediaPlayer player;
     player.setFileName(path);

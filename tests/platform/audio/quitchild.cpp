@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString path = dir.filePath("cue.wav");
     const int frames = scenario == "stuck close" ? 4800 : 5 * 48000;
-    if (!dir.isValid() || !wave::write(path, wave::file(wave::pcm(16), wave::frames(frames, {3000}, 2))))
+    if (!dir.isValid() || !wave::write(path, wave::cue(frames)))
         return 2;
 
     QWidget window;

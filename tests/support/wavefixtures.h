@@ -1,4 +1,5 @@
-// Small wave files built byte by byte, so that a test can get any field wrong.
+// Small wave files built byte by byte, so that a test can get any field wrong, and
+// the plain cue most tests play.
 #pragma once
 
 #include <QByteArray>
@@ -11,19 +12,16 @@
 
 namespace wave {
 
-inline QByteArray le16(quint16 value)
+template <typename T>
+QByteArray littleEndian(T value)
 {
-    QByteArray bytes(2, '\0');
+    QByteArray bytes(sizeof value, '\0');
     qToLittleEndian(value, bytes.data());
     return bytes;
 }
 
-inline QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
+inline QByteArray le16(quint16 value) { return littleEndian(value); }
+inline QByteArray le32(quint32 value) { return littleEndian(value); }
 
 // A chunk with its length taken from the body, or given outright to make it lie.
 inline QByteArray chunk(const char *tag, const QByteArray &body, qint64 length = -1)
@@ -80,6 +78,12 @@ inline QByteArray floats(int count, float value)
     quint32 bits;
     std::memcpy(&bits, &value, sizeof bits);
     return le32(bits).repeated(count);
+}
+
+// A cue to play: mono 16-bit PCM holding one level for so many frames.
+inline QByteArray cue(int frameCount, qint16 level = 3000, quint32 rate = 48000)
+{
+    return file(pcm(16, 1, rate), frames(frameCount, {level}, 2));
 }
 
 inline bool write(const QString &path, const QByteArray &bytes)
