@@ -131,7 +131,7 @@ void PlayTests::clickOnAnEmptyCellDoesNothing()
 // here lasts ten seconds, so that it is surely still sounding at the second click.
 void PlayTests::rapidClicksDoNotRestartTheClickCue()
 {
-    m_sounds->write(QStringLiteral("vink.wav"), wave::cue(10 * 44100, 6000, 44100));
+    m_sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
     startGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
     const MediaPlayer &cue = *m_form->MediaPlayer4;
     clickBoard(*m_form, cellCentre(0, 0));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstring>
@@ -80,8 +81,8 @@ inline QByteArray floats(int count, float value)
     return le32(bits).repeated(count);
 }
 
-// A cue to play: mono 16-bit PCM holding one level for so many frames.
-inline QByteArray cue(int frameCount, qint16 level = 3000, quint32 rate = 48000)
+// The plain tone most tests play: mono 16-bit PCM holding one level for so many frames.
+inline QByteArray tone(int frameCount, qint16 level = 3000, quint32 rate = 48000)
 {
     return file(pcm(16, 1, rate), frames(frameCount, {level}, 2));
 }
@@ -90,6 +91,14 @@ inline bool write(const QString &path, const QByteArray &bytes)
 {
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// A cue file of that tone at 48000 Hz in `dir`, written unless one of that name is
+// there already: its path, or an empty string if it could not be written.
+inline QString cue(const QTemporaryDir &dir, const QString &name, int frameCount)
+{
+    const QString path = dir.filePath(name);
+    return dir.isValid() && (QFile::exists(path) || write(path, tone(frameCount))) ? path : QString();
 }
 
 } // namespace wave

@@ -25,19 +25,10 @@ private slots:
     void openingTheDeviceLeavesSignalsAlone();
 
 private:
-    QString cue(const QString &name, int frames);
     QTemporaryDir m_dir;
     struct sigaction m_testlibSigint = {};
     struct sigaction m_testlibSigterm = {};
 };
-
-QString MediaPlayerTest::cue(const QString &name, int frames)
-{
-    const QString path = m_dir.filePath(name);
-    if (!QFile::exists(path) && !wave::write(path, wave::cue(frames)))
-        return {};
-    return path;
-}
 
 void MediaPlayerTest::initTestCase()
 {
@@ -73,11 +64,11 @@ void MediaPlayerTest::unopenedPlayerRefuses()
 
     MediaPlayer player;
     if (state == "closed") {
-        player.setFileName(cue("short.wav", 4800));
+        player.setFileName(wave::cue(m_dir, "short.wav", 4800));
         player.open();
         player.close();
     } else if (state == "failed to open") {
-        player.setFileName(cue("short.wav", 4800));
+        player.setFileName(wave::cue(m_dir, "short.wav", 4800));
         player.open();  // a failed open drops what was open before
         player.setFileName(m_dir.filePath("missing.wav"));
         QVERIFY_THROWS_EXCEPTION(PlatformError, player.open());
@@ -104,7 +95,7 @@ void MediaPlayerTest::unopenedPlayerRefuses()
 void MediaPlayerTest::openLeavesTheCueAtItsStart()
 {
     MediaPlayer player;
-    player.setFileName(cue("short.wav", 4800));
+    player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     QVERIFY(player.isOpen());
     QVERIFY(!player.isPlaying());
@@ -115,7 +106,7 @@ void MediaPlayerTest::openLeavesTheCueAtItsStart()
 void MediaPlayerTest::playStopRewindMoveThePosition()
 {
     MediaPlayer player;
-    player.setFileName(cue("long.wav", 5 * 48000));
+    player.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     player.open();
 
     player.play();
@@ -144,7 +135,7 @@ void MediaPlayerTest::playStopRewindMoveThePosition()
 void MediaPlayerTest::playAtTheEndStartsOver()
 {
     MediaPlayer player;
-    player.setFileName(cue("short.wav", 4800));
+    player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     player.play();
     QTRY_VERIFY(!player.isPlaying());
@@ -160,8 +151,8 @@ void MediaPlayerTest::cuesOverlap()
 {
     MediaPlayer first;
     MediaPlayer second;
-    first.setFileName(cue("long.wav", 5 * 48000));
-    second.setFileName(cue("long.wav", 5 * 48000));
+    first.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
+    second.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     first.open();
     second.open();
 
@@ -179,13 +170,13 @@ void MediaPlayerTest::cuesOverlap()
 void MediaPlayerTest::closeStopsAndFreesAndAllowsReopening()
 {
     MediaPlayer other;
-    other.setFileName(cue("long.wav", 5 * 48000));
+    other.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     other.open();
     other.play();
 
     {
         MediaPlayer player;
-        player.setFileName(cue("long.wav", 5 * 48000));
+        player.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
         player.open();
         player.play();
         QTRY_VERIFY(player.position() > 0);
@@ -210,7 +201,7 @@ void MediaPlayerTest::closeStopsAndFreesAndAllowsReopening()
 void MediaPlayerTest::openingTheDeviceLeavesSignalsAlone()
 {
     MediaPlayer player;
-    player.setFileName(cue("short.wav", 4800));
+    player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     player.play();
     QTRY_VERIFY(player.position() > 0);  // the device runs

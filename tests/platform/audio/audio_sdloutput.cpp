@@ -40,9 +40,8 @@ private slots:
 void SdlOutputTest::closesAfterSilenceAndOpensAgain()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("half-second.wav");
-    QVERIFY(wave::write(path, wave::cue(24000)));
+    const QString path = wave::cue(dir, "half-second.wav", 24000);
+    QVERIFY(!path.isEmpty());
     AudioOutput::instance().setMixObserver(observe);
 
     MediaPlayer player;

@@ -18,9 +18,8 @@ private slots:
 void SilentOutputTest::cuesPlayThroughAtOnce()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("cue.wav");
-    QVERIFY(wave::write(path, wave::cue(48000)));
+    const QString path = wave::cue(dir, "cue.wav", 48000);
+    QVERIFY(!path.isEmpty());
 
     MediaPlayer player;
     player.setFileName(path);

@@ -103,7 +103,7 @@ void WaveDecoderTest::shippedCuesOpenWithoutLoadingSdl()
     QVERIFY(!sdlLoaded());
 
     const QString path = m_dir.filePath("resampled.wav");
-    QVERIFY(wave::write(path, wave::cue(4410, 1000, 44100)));
+    QVERIFY(wave::write(path, wave::tone(4410, 1000, 44100)));
     QCOMPARE(decodeWave(path)->size(), std::size_t(4800));
     QVERIFY(sdlLoaded());
 }
@@ -306,7 +306,7 @@ void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting()
     else if (kind == "/dev/zero")
         QVERIFY(QFile::link("/dev/zero", path));
     else if (kind == "unreadable")
-        QVERIFY(wave::write(path, wave::cue(480, 1000))
+        QVERIFY(wave::write(path, wave::tone(480, 1000))
                 && QFile::setPermissions(path, QFile::WriteOwner));
 
     const QString text = "The sound file \"" + path + "\" cannot be read.";
@@ -328,7 +328,7 @@ void WaveDecoderTest::nameSwappedDuringTheOpenNeverBlocks()
     const QByteArray name = QFile::encodeName(cue);
     const QByteArray file = QFile::encodeName(dir.filePath("file.wav"));
     const QByteArray next = QFile::encodeName(dir.filePath("next"));
-    QVERIFY(wave::write(dir.filePath("file.wav"), wave::cue(480, 1000)));
+    QVERIFY(wave::write(dir.filePath("file.wav"), wave::tone(480, 1000)));
     QCOMPARE(link(file.constData(), name.constData()), 0);
 
     std::atomic<bool> done = false;

@@ -51,9 +51,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QString scenario = application.arguments().value(1);
     QTemporaryDir dir;
-    const QString path = dir.filePath("cue.wav");
-    const int frames = scenario == "stuck close" ? 4800 : 5 * 48000;
-    if (!dir.isValid() || !wave::write(path, wave::cue(frames)))
+    const QString path = wave::cue(dir, "cue.wav", scenario == "stuck close" ? 4800 : 5 * 48000);
+    if (path.isEmpty())
         return 2;
 
     QWidget window;
