@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
-class AccessibilityTests : public QObject
+class AccessibilityTests : public GameFixture
 {
     Q_OBJECT
 
@@ -57,8 +57,6 @@ std::unique_ptr<TForm1> shownGame(std::uint32_t seed)
 
 void AccessibilityTests::onlyTheTopBlockOfACellIsPressable()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     auto form = shownGame(21);
     QVERIFY(pressableButtons(form.get()).isEmpty());  // the board is hidden at the title
 
@@ -80,8 +78,6 @@ void AccessibilityTests::onlyTheTopBlockOfACellIsPressable()
 
 void AccessibilityTests::aLevelCanBePlayedThroughTheTree()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     auto form = shownGame(8);
     form->Uusi1->trigger();
 
@@ -102,19 +98,12 @@ void AccessibilityTests::aLevelCanBePlayedThroughTheTree()
     QCOMPARE(form->KENTTA, 2);
     QVERIFY(form->PISTEET == 60 || form->PISTEET == -15);
     QCOMPARE(labels(*form), counters(*form));
-    QVERIFY(errors.texts.isEmpty());
 }
 
 void AccessibilityTests::labelsAndAboutBoxAreReadable()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
-    std::vector<bool> fives(25, false);
-    fives[4] = fives[5] = true;  // VIISI1 and VIISI2, one on the other
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    random->script(dealDraws(fives, std::vector<std::pair<int, int>>(25, {0, 0})));
-    TForm1 form(std::move(random));
-    form.Uusi1->trigger();
+    const auto game = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));  // one on the other
+    TForm1 &form = *game;
     clickBoard(form, cellCentre(0, 0));
 
     QAccessibleInterface *score = QAccessible::queryAccessibleInterface(form.Label5);

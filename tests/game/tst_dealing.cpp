@@ -6,9 +6,7 @@
 
 #include <QTest>
 
-using Cells = std::vector<std::pair<int, int>>;
-
-class DealingTests : public QObject
+class DealingTests : public GameFixture
 {
     Q_OBJECT
 
@@ -39,8 +37,6 @@ std::vector<int> oneDealOfDraws()
 
 void DealingTests::startUpDealsOnceBehindHiddenPanels()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true, true, false, true}, {}), &random));
 
@@ -61,8 +57,6 @@ void DealingTests::startUpDealsOnceBehindHiddenPanels()
 // after it.
 void DealingTests::startUpScoresOnFromTheLoadedScore()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({}, {}), &random));
     random->script(dealDraws({true}, {}));
@@ -86,7 +80,7 @@ void DealingTests::dealFollowsTheDraws_data()
     QTest::newRow("all in play") << std::vector<bool>(25, true) << spread;
     QTest::newRow("only the one") << std::vector<bool>{true} << Cells(25, {1, 2});
     std::vector<bool> nines(25, false);
-    std::fill(nines.begin() + 16, nines.end(), true);
+    std::fill(nines.begin() + Ysi1, nines.end(), true);
     QTest::newRow("only the nines") << nines << spread;
     std::vector<bool> alternate;
     for (int i = 0; i < 25; ++i)
@@ -100,8 +94,6 @@ void DealingTests::dealFollowsTheDraws()
     QFETCH(Cells, cells);
     inPlay.resize(25, false);
 
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true}, {}), &random));
     form.Uusi1->trigger();  // a new game; its deal takes the draws scripted next
@@ -121,15 +113,12 @@ void DealingTests::dealFollowsTheDraws()
         QCOMPARE(block->pos(), QPoint(64 * cells[i].first + 8, 64 * cells[i].second + 8));
     }
     QCOMPARE(labels(form), counters(form));
-    QVERIFY(errors.texts.isEmpty());
 }
 
 // A level whose every coin says "out" has target 0 = sum: the showing at the end
 // of its deal judges it met, scores 50 and deals again, all in one go.
 void DealingTests::levelWithNothingInPlayIsMetAtOnce()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true}, {}), &random));
     form.Uusi1->trigger();
@@ -153,8 +142,6 @@ void DealingTests::levelWithNothingInPlayIsMetAtOnce()
 // window, hold the rules' invariants after every click.
 void DealingTests::manySeedsKeepTheInvariants()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     int taken = 0, gamesOver = 0, highScore = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         TForm1 form(std::make_unique<Random>(seed));

@@ -10,14 +10,11 @@
 
 #include <limits>
 
-using Cells = std::vector<std::pair<int, int>>;
-
-class PlayTests : public QObject
+class PlayTests : public GameFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
 
     void clickTakesTheTopmostShownBlock();
@@ -33,62 +30,29 @@ private slots:
     void quitClosesTheWindow();
 
 private:
-    // A started game whose next deal is the one given.
-    void startGame(const std::vector<bool> &inPlay, const Cells &cells);
-
-    std::unique_ptr<SoundFolder> m_sounds;
-    std::unique_ptr<ErrorLog> m_errors;
     ScriptedRandom *m_random = nullptr;
     std::unique_ptr<TForm1> m_form;
 };
 
 namespace {
-// Block indices by name, for readable scripts.
-enum { Ykkonen = 0, Kolmo1 = 1, Kolmo2 = 2, Viisi1 = 4, Viisi2 = 5, Seitse1 = 9, Seitse2 = 10, Ysi1 = 16, Ysi2 = 17 };
-
 // The click cue was started by the last click: it sounds, or has already played through.
 bool clickCueStarted(const MediaPlayer &cue)
 {
     return cue.isPlaying() || (cue.position() > 0 && cue.position() == cue.length());
 }
-
-std::vector<bool> only(std::initializer_list<int> indices)
-{
-    std::vector<bool> inPlay(25, false);
-    for (int i : indices)
-        inPlay[i] = true;
-    return inPlay;
-}
 } // namespace
-
-void PlayTests::init()
-{
-    m_sounds = std::make_unique<SoundFolder>();
-    m_errors = std::make_unique<ErrorLog>();
-}
 
 void PlayTests::cleanup()
 {
-    QVERIFY2(m_errors->texts.isEmpty(), qPrintable(m_errors->texts.join('\n')));
-    m_form.reset();
-    m_errors.reset();
-    m_sounds.reset();
-}
-
-void PlayTests::startGame(const std::vector<bool> &inPlay, const Cells &cells)
-{
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    m_random = random.get();
-    m_form = std::make_unique<TForm1>(std::move(random));
-    m_random->script(dealDraws(inPlay, cells));
-    m_form->Uusi1->trigger();
+    m_form.reset();  // before the fixture's folder and error log go
+    GameFixture::cleanup();
 }
 
 // In the first stacking order VIISI1 lies above KOLMO1 above YKKONEN, with
 // KOLMO2 and KOLMO3 between them; those two are out of play, so passed over.
 void PlayTests::clickTakesTheTopmostShownBlock()
 {
-    startGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
+    m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
     TForm1 &form = *m_form;
     QCOMPARE(form.TAVOITE, 20);
 
@@ -116,7 +80,7 @@ void PlayTests::clickTakesTheTopmostShownBlock()
 
 void PlayTests::clickOnAnEmptyCellDoesNothing()
 {
-    startGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
+    m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
     TForm1 &form = *m_form;
     const Labels before = labels(form);
     clickBoard(form, cellCentre(2, 2));
@@ -131,8 +95,8 @@ void PlayTests::clickOnAnEmptyCellDoesNothing()
 // here lasts ten seconds, so that it is surely still sounding at the second click.
 void PlayTests::rapidClicksDoNotRestartTheClickCue()
 {
-    m_sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
-    startGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
+    sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
+    m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
     const MediaPlayer &cue = *m_form->MediaPlayer4;
     clickBoard(*m_form, cellCentre(0, 0));
     QVERIFY(cue.isPlaying());
@@ -177,7 +141,7 @@ void PlayTests::judging()
             cells[i] = {cell % 3, cell / 3};
             ++cell;
         }
-    startGame(inPlay, cells);
+    m_form = startedGame(inPlay, cells);
     TForm1 &form = *m_form;
 
     for (int c : clicks)
@@ -196,8 +160,10 @@ void PlayTests::judging()
 
 void PlayTests::overshootFromTenEndsTheGame()
 {
-    startGame(only({Ysi1, Ysi2}), {{2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
-                                   {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {0, 0}, {0, 1}});
+    Cells cells(25, {2, 2});
+    cells[Ysi1] = {0, 0};
+    cells[Ysi2] = {0, 1};
+    m_form = startedGame(only({Ysi1, Ysi2}), cells);
     TForm1 &form = *m_form;
     clickBoard(form, cellCentre(0, 0));
     QVERIFY(!form.Panel1->isHidden());
@@ -216,7 +182,7 @@ void PlayTests::overshootFromTenEndsTheGame()
 // Far beyond any real game, but a score never overflows: it wraps around.
 void PlayTests::scoreWrapsInsteadOfOverflowing()
 {
-    startGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
+    m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
     TForm1 &form = *m_form;
     form.PISTEET = std::numeric_limits<std::int32_t>::max() - 9;
     form.KENTTA = std::numeric_limits<std::int32_t>::max();
@@ -269,7 +235,7 @@ void PlayTests::newGame()
 // and new games: newer takes lie under older ones.
 void PlayTests::takenBlocksStayAtTheBottom()
 {
-    startGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}));
+    m_form = startedGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}), &m_random);
     TForm1 &form = *m_form;
     clickBoard(form, cellCentre(0, 0));  // VIISI1
     clickBoard(form, cellCentre(0, 0));  // KOLMO2
@@ -287,7 +253,7 @@ void PlayTests::takenBlocksStayAtTheBottom()
 
 void PlayTests::quitClosesTheWindow()
 {
-    startGame(only({Viisi1}), {});
+    m_form = startedGame(only({Viisi1}), {});
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_form->Lopeta1->trigger();

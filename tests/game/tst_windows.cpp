@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-class WindowTests : public QObject
+class WindowTests : public GameFixture
 {
     Q_OBJECT
 
@@ -37,16 +37,13 @@ private slots:
     void quittingWithAboutBoxOpenEndsTheLoop();
 
 private:
-    std::unique_ptr<SoundFolder> m_sounds;
-    std::unique_ptr<ErrorLog> m_errors;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<TAboutBox> m_about;
 };
 
 void WindowTests::init()
 {
-    m_sounds = std::make_unique<SoundFolder>();
-    m_errors = std::make_unique<ErrorLog>();
+    GameFixture::init();
     m_form = std::make_unique<TForm1>(std::make_unique<Random>(5));
     m_about = std::make_unique<TAboutBox>();
     m_form->show();
@@ -55,11 +52,9 @@ void WindowTests::init()
 
 void WindowTests::cleanup()
 {
-    QVERIFY2(m_errors->texts.isEmpty(), qPrintable(m_errors->texts.join('\n')));
     m_about.reset();
     m_form.reset();
-    m_errors.reset();
-    m_sounds.reset();
+    GameFixture::cleanup();
 }
 
 void WindowTests::mainWindowHasAFixedClientArea()
@@ -187,12 +182,7 @@ void WindowTests::pointerIsAHandOnlyOverBlocks()
 // and centred within its label.
 void WindowTests::negativeScoreFitsCentred()
 {
-    std::vector<bool> nines(25, false);
-    nines[16] = nines[17] = true;  // YSI1 and YSI2, against a target of 10
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    random->script(dealDraws(nines, std::vector<std::pair<int, int>>(25, {0, 0})));
-    m_form = std::make_unique<TForm1>(std::move(random));
-    m_form->Uusi1->trigger();
+    m_form = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));  // against a target of 10
     clickBoard(*m_form, cellCentre(0, 0));
     clickBoard(*m_form, cellCentre(0, 0));
 
@@ -239,9 +229,7 @@ void WindowTests::aboutBoxShowsBesideTheGame()
     QVERIFY(m_about->Image1->geometry().intersects(m_about->ProgramIcon->geometry()));
 
     // Playing on while it is open.
-    Image *top = nullptr;
-    for (int cell = 0; cell < 9 && !top; ++cell)
-        top = topBlockAt(form, cell % 3, cell / 3);
+    Image *top = firstTopBlock(form);
     QVERIFY(top);
     clickBoard(form, form.Panel1->mapFromGlobal(top->mapToGlobal(QPoint(30, 30))));
     QVERIFY(form.SUMMA > 0 || form.KENTTA > 1);

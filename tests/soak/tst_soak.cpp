@@ -9,7 +9,7 @@
 
 #include <QTest>
 
-class SoakTests : public QObject
+class SoakTests : public GameFixture
 {
     Q_OBJECT
 
@@ -77,8 +77,6 @@ int soakClicks()
 
 void SoakTests::randomPlayKeepsTheInvariants()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     TForm1 form(std::make_unique<Random>(2026));
     TAboutBox about;
     Random hand(77);
@@ -123,7 +121,6 @@ void SoakTests::randomPlayKeepsTheInvariants()
             QCOMPARE(!form.blocks()[i]->isHidden(), form.NAKYVAT[i]);
         QVERIFY(stack.matchesTheBoard());
     }
-    QVERIFY(errors.texts.isEmpty());
     QVERIFY(hits > 0 && overshoots > 0 && games > 1);
     qInfo("%d games, %d targets met, %d passed", games, hits, overshoots);
 }
