@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
-class AccessibilityTests : public GameFixture
+class TstAccessibility : public GameFixture
 {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ std::unique_ptr<TForm1> shownGame(std::uint32_t seed)
 }
 } // namespace
 
-void AccessibilityTests::onlyTheTopBlockOfACellIsPressable()
+void TstAccessibility::onlyTheTopBlockOfACellIsPressable()
 {
     auto form = shownGame(21);
     QVERIFY(pressableButtons(form.get()).isEmpty());  // the board is hidden at the title
@@ -76,7 +76,7 @@ void AccessibilityTests::onlyTheTopBlockOfACellIsPressable()
     QCOMPARE(reported, expected);
 }
 
-void AccessibilityTests::aLevelCanBePlayedThroughTheTree()
+void TstAccessibility::aLevelCanBePlayedThroughTheTree()
 {
     auto form = shownGame(8);
     form->Uusi1->trigger();
@@ -100,7 +100,7 @@ void AccessibilityTests::aLevelCanBePlayedThroughTheTree()
     QCOMPARE(labels(*form), counters(*form));
 }
 
-void AccessibilityTests::labelsAndAboutBoxAreReadable()
+void TstAccessibility::labelsAndAboutBoxAreReadable()
 {
     const auto game = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));  // one on the other
     TForm1 &form = *game;
@@ -127,5 +127,5 @@ void AccessibilityTests::labelsAndAboutBoxAreReadable()
     QVERIFY(pressableButtons(&about).size() == 1);  // its tiles are pictures, not buttons
 }
 
-QTEST_MAIN(AccessibilityTests)
+QTEST_MAIN(TstAccessibility)
 #include "tst_accessibility.moc"

@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-class DealingTests : public GameFixture
+class TstDealing : public GameFixture
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ std::vector<int> oneDealOfDraws()
 }
 } // namespace
 
-void DealingTests::startUpDealsOnceBehindHiddenPanels()
+void TstDealing::startUpDealsOnceBehindHiddenPanels()
 {
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true, true, false, true}, {}), &random));
@@ -55,7 +55,7 @@ void DealingTests::startUpDealsOnceBehindHiddenPanels()
 // A first deal with nothing in play is judged met inside start-up: the 50 points
 // are added to the score the game was loaded with, and start-up sets no score
 // after it.
-void DealingTests::startUpScoresOnFromTheLoadedScore()
+void TstDealing::startUpScoresOnFromTheLoadedScore()
 {
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({}, {}), &random));
@@ -69,7 +69,7 @@ void DealingTests::startUpScoresOnFromTheLoadedScore()
     QVERIFY(form.Panel1->isHidden());
 }
 
-void DealingTests::dealFollowsTheDraws_data()
+void TstDealing::dealFollowsTheDraws_data()
 {
     QTest::addColumn<std::vector<bool>>("inPlay");
     QTest::addColumn<Cells>("cells");
@@ -88,7 +88,7 @@ void DealingTests::dealFollowsTheDraws_data()
     QTest::newRow("every other") << alternate << Cells(25, {0, 0});
 }
 
-void DealingTests::dealFollowsTheDraws()
+void TstDealing::dealFollowsTheDraws()
 {
     QFETCH(std::vector<bool>, inPlay);
     QFETCH(Cells, cells);
@@ -117,7 +117,7 @@ void DealingTests::dealFollowsTheDraws()
 
 // A level whose every coin says "out" has target 0 = sum: the showing at the end
 // of its deal judges it met, scores 50 and deals again, all in one go.
-void DealingTests::levelWithNothingInPlayIsMetAtOnce()
+void TstDealing::levelWithNothingInPlayIsMetAtOnce()
 {
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true}, {}), &random));
@@ -140,7 +140,7 @@ void DealingTests::levelWithNothingInPlayIsMetAtOnce()
 
 // Whole games from many seeds, played by clicking cells at random through the
 // window, hold the rules' invariants after every click.
-void DealingTests::manySeedsKeepTheInvariants()
+void TstDealing::manySeedsKeepTheInvariants()
 {
     int taken = 0, gamesOver = 0, highScore = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
@@ -176,5 +176,5 @@ void DealingTests::manySeedsKeepTheInvariants()
     qInfo("%d blocks taken, %d games lost, best score %d", taken, gamesOver, highScore);
 }
 
-QTEST_MAIN(DealingTests)
+QTEST_MAIN(TstDealing)
 #include "tst_dealing.moc"

@@ -10,7 +10,7 @@
 
 #include <limits>
 
-class PlayTests : public GameFixture
+class TstPlay : public GameFixture
 {
     Q_OBJECT
 
@@ -42,7 +42,7 @@ bool clickCueStarted(const MediaPlayer &cue)
 }
 } // namespace
 
-void PlayTests::cleanup()
+void TstPlay::cleanup()
 {
     m_form.reset();  // before the fixture's folder and error log go
     GameFixture::cleanup();
@@ -50,7 +50,7 @@ void PlayTests::cleanup()
 
 // In the first stacking order VIISI1 lies above KOLMO1 above YKKONEN, with
 // KOLMO2 and KOLMO3 between them; those two are out of play, so passed over.
-void PlayTests::clickTakesTheTopmostShownBlock()
+void TstPlay::clickTakesTheTopmostShownBlock()
 {
     m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
     TForm1 &form = *m_form;
@@ -78,7 +78,7 @@ void PlayTests::clickTakesTheTopmostShownBlock()
     QCOMPARE(labels(form), counters(form));
 }
 
-void PlayTests::clickOnAnEmptyCellDoesNothing()
+void TstPlay::clickOnAnEmptyCellDoesNothing()
 {
     m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
     TForm1 &form = *m_form;
@@ -93,7 +93,7 @@ void PlayTests::clickOnAnEmptyCellDoesNothing()
 
 // A click while the click cue sounds lets it carry on from where it stands. The cue
 // here lasts ten seconds, so that it is surely still sounding at the second click.
-void PlayTests::rapidClicksDoNotRestartTheClickCue()
+void TstPlay::rapidClicksDoNotRestartTheClickCue()
 {
     sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
     m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
@@ -109,7 +109,7 @@ void PlayTests::rapidClicksDoNotRestartTheClickCue()
     QVERIFY2(cue.position() >= reached, "the click cue started over");
 }
 
-void PlayTests::judging_data()
+void TstPlay::judging_data()
 {
     QTest::addColumn<std::vector<bool>>("inPlay");
     QTest::addColumn<std::vector<int>>("clicks");  // cells to click, numbered along the rows
@@ -127,7 +127,7 @@ void PlayTests::judging_data()
                                    << QStringLiteral("MediaPlayer1");
 }
 
-void PlayTests::judging()
+void TstPlay::judging()
 {
     QFETCH(std::vector<bool>, inPlay);
     QFETCH(std::vector<int>, clicks);
@@ -158,7 +158,7 @@ void PlayTests::judging()
     QCOMPARE(form.MediaPlayer4->position(), 0);
 }
 
-void PlayTests::overshootFromTenEndsTheGame()
+void TstPlay::overshootFromTenEndsTheGame()
 {
     Cells cells(25, {2, 2});
     cells[Ysi1] = {0, 0};
@@ -180,7 +180,7 @@ void PlayTests::overshootFromTenEndsTheGame()
 }
 
 // Far beyond any real game, but a score never overflows: it wraps around.
-void PlayTests::scoreWrapsInsteadOfOverflowing()
+void TstPlay::scoreWrapsInsteadOfOverflowing()
 {
     m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
     TForm1 &form = *m_form;
@@ -194,7 +194,7 @@ void PlayTests::scoreWrapsInsteadOfOverflowing()
     QVERIFY(form.Panel1->isHidden());
 }
 
-void PlayTests::newGame_data()
+void TstPlay::newGame_data()
 {
     QTest::addColumn<int>("clicksFirst");  // clicks on cell (0, 0) before the new game
     QTest::addColumn<QString>("top");  // on top of the new game's one cell: taken nines stay below
@@ -203,7 +203,7 @@ void PlayTests::newGame_data()
     QTest::newRow("after game over") << 2 << "KOLMO1";
 }
 
-void PlayTests::newGame()
+void TstPlay::newGame()
 {
     QFETCH(int, clicksFirst);
     QFETCH(QString, top);
@@ -233,7 +233,7 @@ void PlayTests::newGame()
 
 // Taken blocks go to the bottom of the stack and stay there, across levels
 // and new games: newer takes lie under older ones.
-void PlayTests::takenBlocksStayAtTheBottom()
+void TstPlay::takenBlocksStayAtTheBottom()
 {
     m_form = startedGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}), &m_random);
     TForm1 &form = *m_form;
@@ -251,7 +251,7 @@ void PlayTests::takenBlocksStayAtTheBottom()
     QCOMPARE(topBlockAt(form, 1, 1), form.VIISI1);
 }
 
-void PlayTests::quitClosesTheWindow()
+void TstPlay::quitClosesTheWindow()
 {
     m_form = startedGame(only({Viisi1}), {});
     m_form->show();
@@ -260,5 +260,5 @@ void PlayTests::quitClosesTheWindow()
     QVERIFY(!m_form->isVisible());
 }
 
-QTEST_MAIN(PlayTests)
+QTEST_MAIN(TstPlay)
 #include "tst_play.moc"

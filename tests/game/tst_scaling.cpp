@@ -6,7 +6,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-class ScalingTests : public GameFixture
+class TstScaling : public GameFixture
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void clicksLandOnTheirCells();
 };
 
-void ScalingTests::pictureIsDoubledPixelForPixel()
+void TstScaling::pictureIsDoubledPixelForPixel()
 {
     TForm1 form(std::make_unique<Random>(4));
     form.Uusi1->trigger();
@@ -36,7 +36,7 @@ void ScalingTests::pictureIsDoubledPixelForPixel()
             QCOMPARE(QColor(shown.pixel(x, y)), QColor(tile.pixel(x / 2, y / 2)));
 }
 
-void ScalingTests::clicksLandOnTheirCells()
+void TstScaling::clicksLandOnTheirCells()
 {
     std::vector<bool> inPlay(25, false);
     Cells cells(25, {0, 0});
@@ -64,5 +64,5 @@ void ScalingTests::clicksLandOnTheirCells()
     QCOMPARE(form.SUMMA, expectedSum);
 }
 
-QTEST_MAIN(ScalingTests)
+QTEST_MAIN(TstScaling)
 #include "tst_scaling.moc"

@@ -11,12 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
-class SoundFailureTests : public GameFixture
+class TstSoundFailures : public GameFixture
 {
     Q_OBJECT
 
 public:
-    SoundFailureTests() : GameFixture(Errors::Expected) {}
+    TstSoundFailures() : GameFixture(Errors::Expected) {}
 
 private slots:
     void unusableClickCue_data();
@@ -43,7 +43,7 @@ bool nothingDealt(const TForm1 &form)
 }
 } // namespace
 
-void SoundFailureTests::unusableClickCue_data()
+void TstSoundFailures::unusableClickCue_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<QByteArray>("bytes");
@@ -56,7 +56,7 @@ void SoundFailureTests::unusableClickCue_data()
 
 // The click cue is opened last, so the start cue is open but was never played,
 // and the first level was never dealt. A new game then works; clicks do not.
-void SoundFailureTests::unusableClickCue()
+void TstSoundFailures::unusableClickCue()
 {
     QFETCH(bool, present);
     QFETCH(QByteArray, bytes);
@@ -96,7 +96,7 @@ void SoundFailureTests::unusableClickCue()
 
 // The click cue is played before the block is sent to the back, so a click that
 // fails there leaves even the stacking order alone: the nine stays on the five.
-void SoundFailureTests::failedClickLeavesTheStackAsItWas()
+void TstSoundFailures::failedClickLeavesTheStackAsItWas()
 {
     const auto form = startedGame(only({Viisi1, Ysi1}), Cells(25, {0, 0}));
     form->MediaPlayer4->close();
@@ -113,7 +113,7 @@ void SoundFailureTests::failedClickLeavesTheStackAsItWas()
     QVERIFY(form->NAKYVAT[Viisi1] && form->NAKYVAT[Ysi1]);
 }
 
-void SoundFailureTests::missingCueStopsStartUpThere_data()
+void TstSoundFailures::missingCueStopsStartUpThere_data()
 {
     QTest::addColumn<QString>("missing");
     QTest::addColumn<int>("opened");  // players opened before it, in the order of opening
@@ -126,7 +126,7 @@ void SoundFailureTests::missingCueStopsStartUpThere_data()
 // those after it closed, and neither the start cue nor the first deal follows.
 // The start cue is then closed, so a new game shows the panels, resets the level
 // number, and stops there.
-void SoundFailureTests::missingCueStopsStartUpThere()
+void TstSoundFailures::missingCueStopsStartUpThere()
 {
     QFETCH(QString, missing);
     QFETCH(int, opened);
@@ -155,7 +155,7 @@ void SoundFailureTests::missingCueStopsStartUpThere()
     QVERIFY(nothingDealt(form));
 }
 
-void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal_data()
+void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal_data()
 {
     QTest::addColumn<QString>("closed");
     QTest::addColumn<int>("second");  // the block taken second: a five meets 10, a nine passes it
@@ -166,7 +166,7 @@ void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal_data()
 
 // With the outcome's cue closed, the level is still scored and the next one dealt;
 // the error comes after the click cue has been stopped and rewound.
-void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal()
+void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal()
 {
     QFETCH(QString, closed);
     QFETCH(int, second);
@@ -193,7 +193,7 @@ void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal()
 
 // The one test that lets the real box appear: a stop icon, the program's title as
 // caption, the text with its full stop, and a single OK button that closes it.
-void SoundFailureTests::errorIsShownInAStopBoxWithOneButton()
+void TstSoundFailures::errorIsShownInAStopBoxWithOneButton()
 {
     sounds->remove(QStringLiteral("vink.wav"));
     showErrorBoxes();
@@ -232,5 +232,5 @@ void SoundFailureTests::errorIsShownInAStopBoxWithOneButton()
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
-QTEST_MAIN(SoundFailureTests)
+QTEST_MAIN(TstSoundFailures)
 #include "tst_soundfailures.moc"

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-class WindowTests : public GameFixture
+class TstWindows : public GameFixture
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private:
     std::unique_ptr<TAboutBox> m_about;
 };
 
-void WindowTests::init()
+void TstWindows::init()
 {
     GameFixture::init();
     m_form = std::make_unique<TForm1>(std::make_unique<Random>(5));
@@ -50,14 +50,14 @@ void WindowTests::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void WindowTests::cleanup()
+void TstWindows::cleanup()
 {
     m_about.reset();
     m_form.reset();
     GameFixture::cleanup();
 }
 
-void WindowTests::mainWindowHasAFixedClientArea()
+void TstWindows::mainWindowHasAFixedClientArea()
 {
     TForm1 &form = *m_form;
     QCOMPARE(form.windowTitle(), QStringLiteral("VORMAT"));
@@ -70,7 +70,7 @@ void WindowTests::mainWindowHasAFixedClientArea()
     QCOMPARE(shownIcon, icon);
 }
 
-void WindowTests::titleStateShowsOnlyThePictureAndMenu()
+void TstWindows::titleStateShowsOnlyThePictureAndMenu()
 {
     TForm1 &form = *m_form;
     QVERIFY(form.Panel1->isHidden() && form.Panel2->isHidden());
@@ -80,7 +80,7 @@ void WindowTests::titleStateShowsOnlyThePictureAndMenu()
     QCOMPARE(screen, title.copy(2, 2, 367, 241));
 }
 
-void WindowTests::controlsSitWhereDefined_data()
+void TstWindows::controlsSitWhereDefined_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -93,7 +93,7 @@ void WindowTests::controlsSitWhereDefined_data()
     QTest::newRow("sum") << "Label2" << QRect(15, 184, 74, 27);
 }
 
-void WindowTests::controlsSitWhereDefined()
+void TstWindows::controlsSitWhereDefined()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
@@ -102,7 +102,7 @@ void WindowTests::controlsSitWhereDefined()
     QCOMPARE(control->geometry(), geometry);
 }
 
-void WindowTests::scorePanelLabelsLookAsDefined_data()
+void TstWindows::scorePanelLabelsLookAsDefined_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("position");
@@ -122,7 +122,7 @@ void WindowTests::scorePanelLabelsLookAsDefined_data()
 
 // All of them bold; the headings are sized to their text. The numbers show the
 // level dealt, hidden, at start-up; its target is left to chance here.
-void WindowTests::scorePanelLabelsLookAsDefined()
+void TstWindows::scorePanelLabelsLookAsDefined()
 {
     QFETCH(QString, name);
     QFETCH(QPoint, position);
@@ -145,7 +145,7 @@ void WindowTests::scorePanelLabelsLookAsDefined()
 
 // The first stacking order, bottom to top, is the order of the window's definition,
 // which is not the order of the block indices.
-void WindowTests::blocksAreStackedInTheirDefinedOrder()
+void TstWindows::blocksAreStackedInTheirDefinedOrder()
 {
     const QStringList defined = {"YKKONEN", "KOLMO2", "KOLMO1", "KOLMO3", "VIISI1", "VIISI2", "VIISI3", "VIISI4",
                                  "VIISI5", "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4",
@@ -156,7 +156,7 @@ void WindowTests::blocksAreStackedInTheirDefinedOrder()
     QCOMPARE(stacked, defined);
 }
 
-void WindowTests::menusHaveNoAcceleratorsOrShortcuts()
+void TstWindows::menusHaveNoAcceleratorsOrShortcuts()
 {
     QStringList seen;
     for (QAction *menu : m_form->menuBar()->actions()) {
@@ -169,7 +169,7 @@ void WindowTests::menusHaveNoAcceleratorsOrShortcuts()
     QCOMPARE(seen, QStringList({"Tiedosto", "  Uusi", "  Lopeta", "Ohje", "  Tietoja"}));
 }
 
-void WindowTests::pointerIsAHandOnlyOverBlocks()
+void TstWindows::pointerIsAHandOnlyOverBlocks()
 {
     m_form->Uusi1->trigger();
     for (Image *block : m_form->blocks())
@@ -180,7 +180,7 @@ void WindowTests::pointerIsAHandOnlyOverBlocks()
 
 // Played down to -15 from 10: the score's text, read from the screen, lies whole
 // and centred within its label.
-void WindowTests::negativeScoreFitsCentred()
+void TstWindows::negativeScoreFitsCentred()
 {
     m_form = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));  // against a target of 10
     clickBoard(*m_form, cellCentre(0, 0));
@@ -204,7 +204,7 @@ void WindowTests::negativeScoreFitsCentred()
 
 // The box is not modal: the game can be played while it is open, and opening
 // it changes nothing in the game.
-void WindowTests::aboutBoxShowsBesideTheGame()
+void TstWindows::aboutBoxShowsBesideTheGame()
 {
     TForm1 &form = *m_form;
     form.Uusi1->trigger();
@@ -264,7 +264,7 @@ QImage tile(int value)
 } // namespace
 
 // Everything the box shows, read back from its controls and its pixels.
-void WindowTests::aboutBoxShowsItsTextsTilesAndColours()
+void TstWindows::aboutBoxShowsItsTextsTilesAndColours()
 {
     TAboutBox &box = *m_about;
     m_form->Tietoja2->trigger();
@@ -297,7 +297,7 @@ void WindowTests::aboutBoxShowsItsTextsTilesAndColours()
     QVERIFY(!stretchedPixelForPixel(nine, tile(9)));
 }
 
-void WindowTests::aboutBoxClosesToHidden_data()
+void TstWindows::aboutBoxClosesToHidden_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("SELVÄ! button") << "button";
@@ -305,7 +305,7 @@ void WindowTests::aboutBoxClosesToHidden_data()
     QTest::newRow("its own close button") << "close";
 }
 
-void WindowTests::aboutBoxClosesToHidden()
+void TstWindows::aboutBoxClosesToHidden()
 {
     QFETCH(QString, how);
     TAboutBox *box = m_about.get();
@@ -323,7 +323,7 @@ void WindowTests::aboutBoxClosesToHidden()
     }
 }
 
-void WindowTests::quittingWithAboutBoxOpenEndsTheLoop()
+void TstWindows::quittingWithAboutBoxOpenEndsTheLoop()
 {
     m_form->Tietoja2->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
@@ -340,5 +340,5 @@ void WindowTests::quittingWithAboutBoxOpenEndsTheLoop()
     QVERIFY(!timedOut);
 }
 
-QTEST_MAIN(WindowTests)
+QTEST_MAIN(TstWindows)
 #include "tst_windows.moc"

@@ -9,7 +9,7 @@
 
 #include <QTest>
 
-class SoakTests : public GameFixture
+class TstSoak : public GameFixture
 {
     Q_OBJECT
 
@@ -75,7 +75,7 @@ int soakClicks()
 }
 } // namespace
 
-void SoakTests::randomPlayKeepsTheInvariants()
+void TstSoak::randomPlayKeepsTheInvariants()
 {
     TForm1 form(std::make_unique<Random>(2026));
     TAboutBox about;
@@ -125,5 +125,5 @@ void SoakTests::randomPlayKeepsTheInvariants()
     qInfo("%d games, %d targets met, %d passed", games, hits, overshoots);
 }
 
-QTEST_MAIN(SoakTests)
+QTEST_MAIN(TstSoak)
 #include "tst_soak.moc"

@@ -1,5 +1,5 @@
 // Quits the way the game does: a main window owns four cue players and closes; the
-// players close as the window is destroyed, and the process ends. audio_quit runs it
+// players close as the window is destroyed, and the process ends. tst_quit runs it
 // with a scenario; it prints the moment the window closed (steady clock, in ns) and how
 // many bytes the disk driver's output file held then.
 #include "audio/audiooutput.h"

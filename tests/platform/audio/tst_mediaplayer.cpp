@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-class MediaPlayerTest : public QObject
+class TstMediaPlayer : public QObject
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ private:
     struct sigaction m_testlibSigterm = {};
 };
 
-void MediaPlayerTest::initTestCase()
+void TstMediaPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // As in the game: the default handlers, not the test library's, until the end.
@@ -40,13 +40,13 @@ void MediaPlayerTest::initTestCase()
     QCOMPARE(sigaction(SIGTERM, &defaults, &m_testlibSigterm), 0);
 }
 
-void MediaPlayerTest::cleanupTestCase()
+void TstMediaPlayer::cleanupTestCase()
 {
     sigaction(SIGINT, &m_testlibSigint, nullptr);
     sigaction(SIGTERM, &m_testlibSigterm, nullptr);
 }
 
-void MediaPlayerTest::unopenedPlayerRefuses_data()
+void TstMediaPlayer::unopenedPlayerRefuses_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("call");
@@ -57,7 +57,7 @@ void MediaPlayerTest::unopenedPlayerRefuses_data()
     }
 }
 
-void MediaPlayerTest::unopenedPlayerRefuses()
+void TstMediaPlayer::unopenedPlayerRefuses()
 {
     QFETCH(QString, state);
     QFETCH(QString, call);
@@ -92,7 +92,7 @@ void MediaPlayerTest::unopenedPlayerRefuses()
     player.close();  // closing what is closed is harmless
 }
 
-void MediaPlayerTest::openLeavesTheCueAtItsStart()
+void TstMediaPlayer::openLeavesTheCueAtItsStart()
 {
     MediaPlayer player;
     player.setFileName(wave::cue(m_dir, "short.wav", 4800));
@@ -103,7 +103,7 @@ void MediaPlayerTest::openLeavesTheCueAtItsStart()
     QCOMPARE(player.length(), 4800);
 }
 
-void MediaPlayerTest::playStopRewindMoveThePosition()
+void TstMediaPlayer::playStopRewindMoveThePosition()
 {
     MediaPlayer player;
     player.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
@@ -132,7 +132,7 @@ void MediaPlayerTest::playStopRewindMoveThePosition()
     QCOMPARE(player.position(), 0);
 }
 
-void MediaPlayerTest::playAtTheEndStartsOver()
+void TstMediaPlayer::playAtTheEndStartsOver()
 {
     MediaPlayer player;
     player.setFileName(wave::cue(m_dir, "short.wav", 4800));
@@ -147,7 +147,7 @@ void MediaPlayerTest::playAtTheEndStartsOver()
     QTRY_COMPARE(player.position(), player.length());
 }
 
-void MediaPlayerTest::cuesOverlap()
+void TstMediaPlayer::cuesOverlap()
 {
     MediaPlayer first;
     MediaPlayer second;
@@ -167,7 +167,7 @@ void MediaPlayerTest::cuesOverlap()
     QVERIFY(first.position() > secondAt);
 }
 
-void MediaPlayerTest::closeStopsAndFreesAndAllowsReopening()
+void TstMediaPlayer::closeStopsAndFreesAndAllowsReopening()
 {
     MediaPlayer other;
     other.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
@@ -198,7 +198,7 @@ void MediaPlayerTest::closeStopsAndFreesAndAllowsReopening()
 
 // SDL's audio brings up its event system, which by default takes over SIGINT and
 // SIGTERM and turns them into events nobody reads: the game could then not be stopped.
-void MediaPlayerTest::openingTheDeviceLeavesSignalsAlone()
+void TstMediaPlayer::openingTheDeviceLeavesSignalsAlone()
 {
     MediaPlayer player;
     player.setFileName(wave::cue(m_dir, "short.wav", 4800));
@@ -213,5 +213,5 @@ void MediaPlayerTest::openingTheDeviceLeavesSignalsAlone()
     QVERIFY(now.sa_handler == SIG_DFL);
 }
 
-QTEST_MAIN(MediaPlayerTest)
-#include "audio_mediaplayer.moc"
+QTEST_MAIN(TstMediaPlayer)
+#include "tst_mediaplayer.moc"

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class WaveDecoderTest : public QObject
+class TstWaveDecoder : public QObject
 {
     Q_OBJECT
 
@@ -91,7 +91,7 @@ bool sdlLoaded()
 // SDL brings dozens of libraries with it; the game's own cues are plain 48 kHz PCM,
 // which is decoded without it, so start-up does not load it. A cue that needs
 // resampling does.
-void WaveDecoderTest::shippedCuesOpenWithoutLoadingSdl()
+void TstWaveDecoder::shippedCuesOpenWithoutLoadingSdl()
 {
     if (!QFile::exists("/proc/self/maps"))
         QSKIP("needs /proc to see what is loaded");
@@ -108,12 +108,12 @@ void WaveDecoderTest::shippedCuesOpenWithoutLoadingSdl()
     QVERIFY(sdlLoaded());
 }
 
-void WaveDecoderTest::initTestCase()
+void TstWaveDecoder::initTestCase()
 {
     QVERIFY(m_dir.isValid());
 }
 
-void WaveDecoderTest::decodesFormats_data()
+void TstWaveDecoder::decodesFormats_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("frames");  // at the mixer's 48000 Hz
@@ -150,7 +150,7 @@ void WaveDecoderTest::decodesFormats_data()
         << "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)) << 4800ll << 1500;
 }
 
-void WaveDecoderTest::decodesFormats()
+void TstWaveDecoder::decodesFormats()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, frames);
@@ -205,7 +205,7 @@ void expectRefusal(const QString &fileName, const QString &text)
 
 } // namespace
 
-void WaveDecoderTest::refusesBrokenFiles_data()
+void TstWaveDecoder::refusesBrokenFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");  // "<missing>", "<huge>": made specially
     QTest::addColumn<QString>("text");
@@ -259,7 +259,7 @@ void WaveDecoderTest::refusesBrokenFiles_data()
     QTest::newRow("257 MiB") << QByteArray("<huge>") << name + "is too large.";
 }
 
-void WaveDecoderTest::refusesBrokenFiles()
+void TstWaveDecoder::refusesBrokenFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
@@ -281,7 +281,7 @@ void WaveDecoderTest::refusesBrokenFiles()
 
 // Things under a cue's name that are not files to read. None may block the open: a pipe
 // or a device would keep a reader waiting before any window is shown.
-void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting_data()
+void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("a pipe with no writer") << "pipe";
@@ -290,7 +290,7 @@ void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting_data()
     QTest::newRow("a file that may not be read") << "unreadable";
 }
 
-void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting()
+void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -320,7 +320,7 @@ void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting()
 
 // A name that turns from a file into a pipe between a check and an open would block
 // the open for ever; the decoder opens first and then checks what it opened.
-void WaveDecoderTest::nameSwappedDuringTheOpenNeverBlocks()
+void TstWaveDecoder::nameSwappedDuringTheOpenNeverBlocks()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -356,5 +356,5 @@ void WaveDecoderTest::nameSwappedDuringTheOpenNeverBlocks()
     QCOMPARE(failures, 0);
 }
 
-QTEST_MAIN(WaveDecoderTest)
-#include "audio_wavedecoder.moc"
+QTEST_MAIN(TstWaveDecoder)
+#include "tst_wavedecoder.moc"

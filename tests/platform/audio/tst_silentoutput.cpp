@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-class SilentOutputTest : public QObject
+class TstSilentOutput : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void cuesPlayThroughAtOnce();
 };
 
-void SilentOutputTest::cuesPlayThroughAtOnce()
+void TstSilentOutput::cuesPlayThroughAtOnce()
 {
     QTemporaryDir dir;
     const QString path = wave::cue(dir, "cue.wav", 48000);
@@ -53,5 +53,5 @@ void SilentOutputTest::cuesPlayThroughAtOnce()
     QVERIFY(player.isOpen() && second.isOpen());
 }
 
-QTEST_MAIN(SilentOutputTest)
-#include "audio_silentoutput.moc"
+QTEST_MAIN(TstSilentOutput)
+#include "tst_silentoutput.moc"

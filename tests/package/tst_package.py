@@ -19,7 +19,7 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from xdisplay import Display, TestFailure, expect, run  # noqa: E402
-from e2e_game import Game  # noqa: E402
+from tst_installedgame import Game  # noqa: E402
 
 SKIP = 77
 TOOLS = ("dpkg-buildpackage", "dh", "lintian", "apt-get", "dpkg-deb", "Xvfb", "xdotool", "xwininfo")

@@ -29,7 +29,7 @@ bool idle()
 
 } // namespace
 
-class SdlOutputTest : public QObject
+class TstSdlOutput : public QObject
 {
     Q_OBJECT
 
@@ -37,7 +37,7 @@ private slots:
     void closesAfterSilenceAndOpensAgain();
 };
 
-void SdlOutputTest::closesAfterSilenceAndOpensAgain()
+void TstSdlOutput::closesAfterSilenceAndOpensAgain()
 {
     QTemporaryDir dir;
     const QString path = wave::cue(dir, "half-second.wav", 24000);
@@ -72,5 +72,5 @@ void SdlOutputTest::closesAfterSilenceAndOpensAgain()
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
 }
 
-QTEST_MAIN(SdlOutputTest)
-#include "audio_sdloutput.moc"
+QTEST_MAIN(TstSdlOutput)
+#include "tst_sdloutput.moc"
