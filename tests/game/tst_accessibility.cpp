@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
-class AccessibilityTests : public QObject
+class TstAccessibility : public GameFixture
 {
     Q_OBJECT
 
@@ -55,10 +55,8 @@ std::unique_ptr<TForm1> shownGame(std::uint32_t seed)
 }
 } // namespace
 
-void AccessibilityTests::onlyTheTopBlockOfACellIsPressable()
+void TstAccessibility::onlyTheTopBlockOfACellIsPressable()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     auto form = shownGame(21);
     QVERIFY(pressableButtons(form.get()).isEmpty());  // the board is hidden at the title
 
@@ -78,10 +76,8 @@ void AccessibilityTests::onlyTheTopBlockOfACellIsPressable()
     QCOMPARE(reported, expected);
 }
 
-void AccessibilityTests::aLevelCanBePlayedThroughTheTree()
+void TstAccessibility::aLevelCanBePlayedThroughTheTree()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     auto form = shownGame(8);
     form->Uusi1->trigger();
 
@@ -102,19 +98,12 @@ void AccessibilityTests::aLevelCanBePlayedThroughTheTree()
     QCOMPARE(form->KENTTA, 2);
     QVERIFY(form->PISTEET == 60 || form->PISTEET == -15);
     QCOMPARE(labels(*form), counters(*form));
-    QVERIFY(errors.texts.isEmpty());
 }
 
-void AccessibilityTests::labelsAndAboutBoxAreReadable()
+void TstAccessibility::labelsAndAboutBoxAreReadable()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
-    std::vector<bool> fives(25, false);
-    fives[4] = fives[5] = true;  // VIISI1 and VIISI2, one on the other
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    random->script(dealDraws(fives, std::vector<std::pair<int, int>>(25, {0, 0})));
-    TForm1 form(std::move(random));
-    form.Uusi1->trigger();
+    const auto game = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));  // one on the other
+    TForm1 &form = *game;
     clickBoard(form, cellCentre(0, 0));
 
     QAccessibleInterface *score = QAccessible::queryAccessibleInterface(form.Label5);
@@ -138,5 +127,5 @@ void AccessibilityTests::labelsAndAboutBoxAreReadable()
     QVERIFY(pressableButtons(&about).size() == 1);  // its tiles are pictures, not buttons
 }
 
-QTEST_MAIN(AccessibilityTests)
+QTEST_MAIN(TstAccessibility)
 #include "tst_accessibility.moc"

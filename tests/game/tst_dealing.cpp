@@ -6,9 +6,7 @@
 
 #include <QTest>
 
-using Cells = std::vector<std::pair<int, int>>;
-
-class DealingTests : public QObject
+class TstDealing : public GameFixture
 {
     Q_OBJECT
 
@@ -37,10 +35,8 @@ std::vector<int> oneDealOfDraws()
 }
 } // namespace
 
-void DealingTests::startUpDealsOnceBehindHiddenPanels()
+void TstDealing::startUpDealsOnceBehindHiddenPanels()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true, true, false, true}, {}), &random));
 
@@ -59,10 +55,8 @@ void DealingTests::startUpDealsOnceBehindHiddenPanels()
 // A first deal with nothing in play is judged met inside start-up: the 50 points
 // are added to the score the game was loaded with, and start-up sets no score
 // after it.
-void DealingTests::startUpScoresOnFromTheLoadedScore()
+void TstDealing::startUpScoresOnFromTheLoadedScore()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({}, {}), &random));
     random->script(dealDraws({true}, {}));
@@ -75,7 +69,7 @@ void DealingTests::startUpScoresOnFromTheLoadedScore()
     QVERIFY(form.Panel1->isHidden());
 }
 
-void DealingTests::dealFollowsTheDraws_data()
+void TstDealing::dealFollowsTheDraws_data()
 {
     QTest::addColumn<std::vector<bool>>("inPlay");
     QTest::addColumn<Cells>("cells");
@@ -86,7 +80,7 @@ void DealingTests::dealFollowsTheDraws_data()
     QTest::newRow("all in play") << std::vector<bool>(25, true) << spread;
     QTest::newRow("only the one") << std::vector<bool>{true} << Cells(25, {1, 2});
     std::vector<bool> nines(25, false);
-    std::fill(nines.begin() + 16, nines.end(), true);
+    std::fill(nines.begin() + Ysi1, nines.end(), true);
     QTest::newRow("only the nines") << nines << spread;
     std::vector<bool> alternate;
     for (int i = 0; i < 25; ++i)
@@ -94,14 +88,12 @@ void DealingTests::dealFollowsTheDraws_data()
     QTest::newRow("every other") << alternate << Cells(25, {0, 0});
 }
 
-void DealingTests::dealFollowsTheDraws()
+void TstDealing::dealFollowsTheDraws()
 {
     QFETCH(std::vector<bool>, inPlay);
     QFETCH(Cells, cells);
     inPlay.resize(25, false);
 
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true}, {}), &random));
     form.Uusi1->trigger();  // a new game; its deal takes the draws scripted next
@@ -121,15 +113,12 @@ void DealingTests::dealFollowsTheDraws()
         QCOMPARE(block->pos(), QPoint(64 * cells[i].first + 8, 64 * cells[i].second + 8));
     }
     QCOMPARE(labels(form), counters(form));
-    QVERIFY(errors.texts.isEmpty());
 }
 
 // A level whose every coin says "out" has target 0 = sum: the showing at the end
 // of its deal judges it met, scores 50 and deals again, all in one go.
-void DealingTests::levelWithNothingInPlayIsMetAtOnce()
+void TstDealing::levelWithNothingInPlayIsMetAtOnce()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     ScriptedRandom *random;
     TForm1 form(scripted(dealDraws({true}, {}), &random));
     form.Uusi1->trigger();
@@ -151,10 +140,8 @@ void DealingTests::levelWithNothingInPlayIsMetAtOnce()
 
 // Whole games from many seeds, played by clicking cells at random through the
 // window, hold the rules' invariants after every click.
-void DealingTests::manySeedsKeepTheInvariants()
+void TstDealing::manySeedsKeepTheInvariants()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     int taken = 0, gamesOver = 0, highScore = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         TForm1 form(std::make_unique<Random>(seed));
@@ -189,5 +176,5 @@ void DealingTests::manySeedsKeepTheInvariants()
     qInfo("%d blocks taken, %d games lost, best score %d", taken, gamesOver, highScore);
 }
 
-QTEST_MAIN(DealingTests)
+QTEST_MAIN(TstDealing)
 #include "tst_dealing.moc"

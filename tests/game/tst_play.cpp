@@ -4,20 +4,17 @@
 #include "image.h"
 #include "mediaplayer.h"
 #include "scriptedrandom.h"
+#include "wavefixtures.h"
 
 #include <QTest>
-#include <QtEndian>
 
 #include <limits>
 
-using Cells = std::vector<std::pair<int, int>>;
-
-class PlayTests : public QObject
+class TstPlay : public GameFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
 
     void clickTakesTheTopmostShownBlock();
@@ -33,82 +30,29 @@ private slots:
     void quitClosesTheWindow();
 
 private:
-    // A started game whose next deal is the one given.
-    void startGame(const std::vector<bool> &inPlay, const Cells &cells);
-
-    std::unique_ptr<SoundFolder> m_sounds;
-    std::unique_ptr<ErrorLog> m_errors;
     ScriptedRandom *m_random = nullptr;
     std::unique_ptr<TForm1> m_form;
 };
 
 namespace {
-// Block indices by name, for readable scripts.
-enum { Ykkonen = 0, Kolmo1 = 1, Kolmo2 = 2, Viisi1 = 4, Viisi2 = 5, Seitse1 = 9, Seitse2 = 10, Ysi1 = 16, Ysi2 = 17 };
-
-// A wave file of a steady tone, mono 16-bit at 44100 Hz.
-QByteArray tone(int seconds)
-{
-    const quint32 bytes = quint32(seconds) * 44100 * 2;
-    QByteArray wave = "RIFF" + QByteArray(4, 0) + "WAVEfmt " + QByteArray(4, 0) + QByteArray(16, 0) + "data"
-                      + QByteArray(4, 0);
-    qToLittleEndian<quint32>(36 + bytes, wave.data() + 4);
-    qToLittleEndian<quint32>(16, wave.data() + 16);
-    qToLittleEndian<quint16>(1, wave.data() + 20);  // PCM
-    qToLittleEndian<quint16>(1, wave.data() + 22);
-    qToLittleEndian<quint32>(44100, wave.data() + 24);
-    qToLittleEndian<quint32>(44100 * 2, wave.data() + 28);
-    qToLittleEndian<quint16>(2, wave.data() + 32);
-    qToLittleEndian<quint16>(16, wave.data() + 34);
-    qToLittleEndian<quint32>(bytes, wave.data() + 40);
-    QByteArray sample(2, 0);
-    qToLittleEndian<qint16>(6000, sample.data());
-    return wave + sample.repeated(int(bytes / 2));
-}
-
 // The click cue was started by the last click: it sounds, or has already played through.
 bool clickCueStarted(const MediaPlayer &cue)
 {
     return cue.isPlaying() || (cue.position() > 0 && cue.position() == cue.length());
 }
-
-std::vector<bool> only(std::initializer_list<int> indices)
-{
-    std::vector<bool> inPlay(25, false);
-    for (int i : indices)
-        inPlay[i] = true;
-    return inPlay;
-}
 } // namespace
 
-void PlayTests::init()
+void TstPlay::cleanup()
 {
-    m_sounds = std::make_unique<SoundFolder>();
-    m_errors = std::make_unique<ErrorLog>();
-}
-
-void PlayTests::cleanup()
-{
-    QVERIFY2(m_errors->texts.isEmpty(), qPrintable(m_errors->texts.join('\n')));
-    m_form.reset();
-    m_errors.reset();
-    m_sounds.reset();
-}
-
-void PlayTests::startGame(const std::vector<bool> &inPlay, const Cells &cells)
-{
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    m_random = random.get();
-    m_form = std::make_unique<TForm1>(std::move(random));
-    m_random->script(dealDraws(inPlay, cells));
-    m_form->Uusi1->trigger();
+    m_form.reset();  // before the fixture's folder and error log go
+    GameFixture::cleanup();
 }
 
 // In the first stacking order VIISI1 lies above KOLMO1 above YKKONEN, with
 // KOLMO2 and KOLMO3 between them; those two are out of play, so passed over.
-void PlayTests::clickTakesTheTopmostShownBlock()
+void TstPlay::clickTakesTheTopmostShownBlock()
 {
-    startGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
+    m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
     TForm1 &form = *m_form;
     QCOMPARE(form.TAVOITE, 20);
 
@@ -134,9 +78,9 @@ void PlayTests::clickTakesTheTopmostShownBlock()
     QCOMPARE(labels(form), counters(form));
 }
 
-void PlayTests::clickOnAnEmptyCellDoesNothing()
+void TstPlay::clickOnAnEmptyCellDoesNothing()
 {
-    startGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
+    m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
     TForm1 &form = *m_form;
     const Labels before = labels(form);
     clickBoard(form, cellCentre(2, 2));
@@ -149,10 +93,10 @@ void PlayTests::clickOnAnEmptyCellDoesNothing()
 
 // A click while the click cue sounds lets it carry on from where it stands. The cue
 // here lasts ten seconds, so that it is surely still sounding at the second click.
-void PlayTests::rapidClicksDoNotRestartTheClickCue()
+void TstPlay::rapidClicksDoNotRestartTheClickCue()
 {
-    m_sounds->write(QStringLiteral("vink.wav"), tone(10));
-    startGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
+    sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
+    m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
     const MediaPlayer &cue = *m_form->MediaPlayer4;
     clickBoard(*m_form, cellCentre(0, 0));
     QVERIFY(cue.isPlaying());
@@ -165,7 +109,7 @@ void PlayTests::rapidClicksDoNotRestartTheClickCue()
     QVERIFY2(cue.position() >= reached, "the click cue started over");
 }
 
-void PlayTests::judging_data()
+void TstPlay::judging_data()
 {
     QTest::addColumn<std::vector<bool>>("inPlay");
     QTest::addColumn<std::vector<int>>("clicks");  // cells to click, numbered along the rows
@@ -183,7 +127,7 @@ void PlayTests::judging_data()
                                    << QStringLiteral("MediaPlayer1");
 }
 
-void PlayTests::judging()
+void TstPlay::judging()
 {
     QFETCH(std::vector<bool>, inPlay);
     QFETCH(std::vector<int>, clicks);
@@ -197,7 +141,7 @@ void PlayTests::judging()
             cells[i] = {cell % 3, cell / 3};
             ++cell;
         }
-    startGame(inPlay, cells);
+    m_form = startedGame(inPlay, cells);
     TForm1 &form = *m_form;
 
     for (int c : clicks)
@@ -214,10 +158,12 @@ void PlayTests::judging()
     QCOMPARE(form.MediaPlayer4->position(), 0);
 }
 
-void PlayTests::overshootFromTenEndsTheGame()
+void TstPlay::overshootFromTenEndsTheGame()
 {
-    startGame(only({Ysi1, Ysi2}), {{2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
-                                   {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {0, 0}, {0, 1}});
+    Cells cells(25, {2, 2});
+    cells[Ysi1] = {0, 0};
+    cells[Ysi2] = {0, 1};
+    m_form = startedGame(only({Ysi1, Ysi2}), cells);
     TForm1 &form = *m_form;
     clickBoard(form, cellCentre(0, 0));
     QVERIFY(!form.Panel1->isHidden());
@@ -234,9 +180,9 @@ void PlayTests::overshootFromTenEndsTheGame()
 }
 
 // Far beyond any real game, but a score never overflows: it wraps around.
-void PlayTests::scoreWrapsInsteadOfOverflowing()
+void TstPlay::scoreWrapsInsteadOfOverflowing()
 {
-    startGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
+    m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
     TForm1 &form = *m_form;
     form.PISTEET = std::numeric_limits<std::int32_t>::max() - 9;
     form.KENTTA = std::numeric_limits<std::int32_t>::max();
@@ -248,7 +194,7 @@ void PlayTests::scoreWrapsInsteadOfOverflowing()
     QVERIFY(form.Panel1->isHidden());
 }
 
-void PlayTests::newGame_data()
+void TstPlay::newGame_data()
 {
     QTest::addColumn<int>("clicksFirst");  // clicks on cell (0, 0) before the new game
     QTest::addColumn<QString>("top");  // on top of the new game's one cell: taken nines stay below
@@ -257,7 +203,7 @@ void PlayTests::newGame_data()
     QTest::newRow("after game over") << 2 << "KOLMO1";
 }
 
-void PlayTests::newGame()
+void TstPlay::newGame()
 {
     QFETCH(int, clicksFirst);
     QFETCH(QString, top);
@@ -287,9 +233,9 @@ void PlayTests::newGame()
 
 // Taken blocks go to the bottom of the stack and stay there, across levels
 // and new games: newer takes lie under older ones.
-void PlayTests::takenBlocksStayAtTheBottom()
+void TstPlay::takenBlocksStayAtTheBottom()
 {
-    startGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}));
+    m_form = startedGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}), &m_random);
     TForm1 &form = *m_form;
     clickBoard(form, cellCentre(0, 0));  // VIISI1
     clickBoard(form, cellCentre(0, 0));  // KOLMO2
@@ -305,14 +251,14 @@ void PlayTests::takenBlocksStayAtTheBottom()
     QCOMPARE(topBlockAt(form, 1, 1), form.VIISI1);
 }
 
-void PlayTests::quitClosesTheWindow()
+void TstPlay::quitClosesTheWindow()
 {
-    startGame(only({Viisi1}), {});
+    m_form = startedGame(only({Viisi1}), {});
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_form->Lopeta1->trigger();
     QVERIFY(!m_form->isVisible());
 }
 
-QTEST_MAIN(PlayTests)
+QTEST_MAIN(TstPlay)
 #include "tst_play.moc"

@@ -6,7 +6,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-class ScalingTests : public QObject
+class TstScaling : public GameFixture
 {
     Q_OBJECT
 
@@ -15,10 +15,8 @@ private slots:
     void clicksLandOnTheirCells();
 };
 
-void ScalingTests::pictureIsDoubledPixelForPixel()
+void TstScaling::pictureIsDoubledPixelForPixel()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     TForm1 form(std::make_unique<Random>(4));
     form.Uusi1->trigger();
     form.show();
@@ -26,9 +24,7 @@ void ScalingTests::pictureIsDoubledPixelForPixel()
     QCOMPARE(form.devicePixelRatio(), 2.0);
     QCOMPARE(form.centralWidget()->size(), QSize(367, 241));
 
-    Image *block = nullptr;
-    for (int cell = 0; cell < 9 && !block; ++cell)
-        block = topBlockAt(form, cell % 3, cell / 3);
+    Image *block = firstTopBlock(form);
     QVERIFY(block);
     const QImage shown = block->grab().toImage();
     QCOMPARE(shown.size(), QSize(120, 120));
@@ -38,23 +34,18 @@ void ScalingTests::pictureIsDoubledPixelForPixel()
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)
             QCOMPARE(QColor(shown.pixel(x, y)), QColor(tile.pixel(x / 2, y / 2)));
-    QVERIFY(errors.texts.isEmpty());
 }
 
-void ScalingTests::clicksLandOnTheirCells()
+void TstScaling::clicksLandOnTheirCells()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     std::vector<bool> inPlay(25, false);
-    std::vector<std::pair<int, int>> cells(25, {0, 0});
+    Cells cells(25, {0, 0});
     for (int i = 0; i < 9; ++i) {  // the nines, one a cell
-        inPlay[16 + i] = true;
-        cells[16 + i] = {i % 3, i / 3};
+        inPlay[Ysi1 + i] = true;
+        cells[Ysi1 + i] = {i % 3, i / 3};
     }
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    random->script(dealDraws(inPlay, cells));
-    TForm1 form(std::move(random));
-    form.Uusi1->trigger();
+    const auto game = startedGame(inPlay, cells);
+    TForm1 &form = *game;
 
     // Corners and centres of cells, each taking that cell's nine; four nines
     // stay below the target of 45.
@@ -71,8 +62,7 @@ void ScalingTests::clicksLandOnTheirCells()
     }
     clickBoard(form, QPoint(71, 71));  // the gap between four cells
     QCOMPARE(form.SUMMA, expectedSum);
-    QVERIFY(errors.texts.isEmpty());
 }
 
-QTEST_MAIN(ScalingTests)
+QTEST_MAIN(TstScaling)
 #include "tst_scaling.moc"

@@ -11,9 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
-class SoundFailureTests : public QObject
+class TstSoundFailures : public GameFixture
 {
     Q_OBJECT
+
+public:
+    TstSoundFailures() : GameFixture(Errors::Expected) {}
 
 private slots:
     void unusableClickCue_data();
@@ -38,27 +41,9 @@ bool nothingDealt(const TForm1 &form)
 {
     return form.KENTTA == 0 && std::none_of(form.NAKYVAT.begin(), form.NAKYVAT.end(), [](bool b) { return b; });
 }
-
-std::vector<bool> only(std::initializer_list<int> indices)
-{
-    std::vector<bool> inPlay(25, false);
-    for (int i : indices)
-        inPlay[i] = true;
-    return inPlay;
-}
-
-// A game started with the given deal; the start-up deal has one block in play.
-std::unique_ptr<TForm1> startedGame(const std::vector<bool> &inPlay, const std::vector<std::pair<int, int>> &cells)
-{
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    random->script(dealDraws(inPlay, cells));
-    auto form = std::make_unique<TForm1>(std::move(random));
-    form->Uusi1->trigger();
-    return form;
-}
 } // namespace
 
-void SoundFailureTests::unusableClickCue_data()
+void TstSoundFailures::unusableClickCue_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<QByteArray>("bytes");
@@ -71,14 +56,14 @@ void SoundFailureTests::unusableClickCue_data()
 
 // The click cue is opened last, so the start cue is open but was never played,
 // and the first level was never dealt. A new game then works; clicks do not.
-void SoundFailureTests::unusableClickCue()
+void TstSoundFailures::unusableClickCue()
 {
     QFETCH(bool, present);
     QFETCH(QByteArray, bytes);
-    SoundFolder sounds({QStringLiteral("voiei.wav"), QStringLiteral("jiihaa.wav"), QStringLiteral("alku.wav")});
     if (present)
-        sounds.write(QStringLiteral("vink.wav"), bytes);
-    ErrorLog errors;
+        sounds->write(QStringLiteral("vink.wav"), bytes);
+    else
+        sounds->remove(QStringLiteral("vink.wav"));
     TForm1 form(std::make_unique<Random>(3));
 
     QCOMPARE(errors.texts.size(), 1);
@@ -111,11 +96,9 @@ void SoundFailureTests::unusableClickCue()
 
 // The click cue is played before the block is sent to the back, so a click that
 // fails there leaves even the stacking order alone: the nine stays on the five.
-void SoundFailureTests::failedClickLeavesTheStackAsItWas()
+void TstSoundFailures::failedClickLeavesTheStackAsItWas()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
-    const auto form = startedGame(only({4, 16}), std::vector<std::pair<int, int>>(25, {0, 0}));  // VIISI1, YSI1
+    const auto form = startedGame(only({Viisi1, Ysi1}), Cells(25, {0, 0}));
     form->MediaPlayer4->close();
     const QObjectList stack = form->Panel1->children();
     QCOMPARE(topBlockAt(*form, 0, 0), form->YSI1);
@@ -127,10 +110,10 @@ void SoundFailureTests::failedClickLeavesTheStackAsItWas()
     QCOMPARE(topBlockAt(*form, 0, 0), form->YSI1);
     QCOMPARE(form->Panel1->children(), stack);
     QCOMPARE(form->SUMMA, 0);
-    QVERIFY(form->NAKYVAT[4] && form->NAKYVAT[16]);
+    QVERIFY(form->NAKYVAT[Viisi1] && form->NAKYVAT[Ysi1]);
 }
 
-void SoundFailureTests::missingCueStopsStartUpThere_data()
+void TstSoundFailures::missingCueStopsStartUpThere_data()
 {
     QTest::addColumn<QString>("missing");
     QTest::addColumn<int>("opened");  // players opened before it, in the order of opening
@@ -143,14 +126,11 @@ void SoundFailureTests::missingCueStopsStartUpThere_data()
 // those after it closed, and neither the start cue nor the first deal follows.
 // The start cue is then closed, so a new game shows the panels, resets the level
 // number, and stops there.
-void SoundFailureTests::missingCueStopsStartUpThere()
+void TstSoundFailures::missingCueStopsStartUpThere()
 {
     QFETCH(QString, missing);
     QFETCH(int, opened);
-    QStringList present = SoundFolder::allSounds();
-    present.removeOne(missing);
-    SoundFolder sounds(present);
-    ErrorLog errors;
+    sounds->remove(missing);
     TForm1 form(std::make_unique<Random>(3));
 
     QCOMPARE(errors.texts.size(), 1);
@@ -175,28 +155,26 @@ void SoundFailureTests::missingCueStopsStartUpThere()
     QVERIFY(nothingDealt(form));
 }
 
-void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal_data()
+void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal_data()
 {
     QTest::addColumn<QString>("closed");
     QTest::addColumn<int>("second");  // the block taken second: a five meets 10, a nine passes it
     QTest::addColumn<int>("score");
-    QTest::newRow("hit cue") << "MediaPlayer2" << 5 << 60;
-    QTest::newRow("overshoot cue") << "MediaPlayer1" << 16 << -15;
+    QTest::newRow("hit cue") << "MediaPlayer2" << int(Viisi2) << 60;
+    QTest::newRow("overshoot cue") << "MediaPlayer1" << int(Ysi1) << -15;
 }
 
 // With the outcome's cue closed, the level is still scored and the next one dealt;
 // the error comes after the click cue has been stopped and rewound.
-void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal()
+void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal()
 {
     QFETCH(QString, closed);
     QFETCH(int, second);
     QFETCH(int, score);
-    SoundFolder sounds;
-    ErrorLog errors;
-    std::vector<std::pair<int, int>> cells(25, {2, 2});
-    cells[4] = {0, 0};
+    Cells cells(25, {2, 2});
+    cells[Viisi1] = {0, 0};
     cells[second] = {1, 0};
-    const auto form = startedGame(only({4, second}), cells);  // VIISI1 and the second
+    const auto form = startedGame(only({Viisi1, second}), cells);
     QCOMPARE(form->TAVOITE, 10);
     form->findChild<MediaPlayer *>(closed)->close();
 
@@ -215,9 +193,10 @@ void SoundFailureTests::closedOutcomeCueStopsJudgingAfterTheDeal()
 
 // The one test that lets the real box appear: a stop icon, the program's title as
 // caption, the text with its full stop, and a single OK button that closes it.
-void SoundFailureTests::errorIsShownInAStopBoxWithOneButton()
+void TstSoundFailures::errorIsShownInAStopBoxWithOneButton()
 {
-    SoundFolder sounds({QStringLiteral("voiei.wav"), QStringLiteral("jiihaa.wav"), QStringLiteral("alku.wav")});
+    sounds->remove(QStringLiteral("vink.wav"));
+    showErrorBoxes();
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;
     QList<QAbstractButton *> buttons;
@@ -253,5 +232,5 @@ void SoundFailureTests::errorIsShownInAStopBoxWithOneButton()
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
-QTEST_MAIN(SoundFailureTests)
+QTEST_MAIN(TstSoundFailures)
 #include "tst_soundfailures.moc"

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-class WindowTests : public QObject
+class TstWindows : public GameFixture
 {
     Q_OBJECT
 
@@ -40,16 +40,13 @@ private slots:
     void tietojaIsDisabledWithoutAnAboutBox();
 
 private:
-    std::unique_ptr<SoundFolder> m_sounds;
-    std::unique_ptr<ErrorLog> m_errors;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<TAboutBox> m_about;
 };
 
-void WindowTests::init()
+void TstWindows::init()
 {
-    m_sounds = std::make_unique<SoundFolder>();
-    m_errors = std::make_unique<ErrorLog>();
+    GameFixture::init();
     m_form = std::make_unique<TForm1>(std::make_unique<Random>(5));
     m_about = std::make_unique<TAboutBox>();
     m_form->setAboutBox(m_about.get());
@@ -57,16 +54,14 @@ void WindowTests::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void WindowTests::cleanup()
+void TstWindows::cleanup()
 {
-    QVERIFY2(m_errors->texts.isEmpty(), qPrintable(m_errors->texts.join('\n')));
     m_about.reset();
     m_form.reset();
-    m_errors.reset();
-    m_sounds.reset();
+    GameFixture::cleanup();
 }
 
-void WindowTests::mainWindowHasAFixedClientArea()
+void TstWindows::mainWindowHasAFixedClientArea()
 {
     TForm1 &form = *m_form;
     QCOMPARE(form.windowTitle(), QStringLiteral("VORMAT"));
@@ -81,7 +76,7 @@ void WindowTests::mainWindowHasAFixedClientArea()
 
 // Without Q_OBJECT a class borrows its base's meta-object: qobject_cast and
 // findChild<T> then accept any object of the base class.
-void WindowTests::windowsAndCuesAreKnownByTheirClass()
+void TstWindows::windowsAndCuesAreKnownByTheirClass()
 {
     QCOMPARE(m_form->metaObject()->className(), "TForm1");
     QCOMPARE(m_about->metaObject()->className(), "TAboutBox");
@@ -90,7 +85,7 @@ void WindowTests::windowsAndCuesAreKnownByTheirClass()
                                           m_form->MediaPlayer4}));
 }
 
-void WindowTests::titleStateShowsOnlyThePictureAndMenu()
+void TstWindows::titleStateShowsOnlyThePictureAndMenu()
 {
     TForm1 &form = *m_form;
     QVERIFY(form.Panel1->isHidden() && form.Panel2->isHidden());
@@ -100,7 +95,7 @@ void WindowTests::titleStateShowsOnlyThePictureAndMenu()
     QCOMPARE(screen, title.copy(2, 2, 367, 241));
 }
 
-void WindowTests::controlsSitWhereDefined_data()
+void TstWindows::controlsSitWhereDefined_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -113,7 +108,7 @@ void WindowTests::controlsSitWhereDefined_data()
     QTest::newRow("sum") << "Label2" << QRect(15, 184, 74, 27);
 }
 
-void WindowTests::controlsSitWhereDefined()
+void TstWindows::controlsSitWhereDefined()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
@@ -122,7 +117,7 @@ void WindowTests::controlsSitWhereDefined()
     QCOMPARE(control->geometry(), geometry);
 }
 
-void WindowTests::scorePanelLabelsLookAsDefined_data()
+void TstWindows::scorePanelLabelsLookAsDefined_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("position");
@@ -142,7 +137,7 @@ void WindowTests::scorePanelLabelsLookAsDefined_data()
 
 // All of them bold; the headings are sized to their text. The numbers show the
 // level dealt, hidden, at start-up; its target is left to chance here.
-void WindowTests::scorePanelLabelsLookAsDefined()
+void TstWindows::scorePanelLabelsLookAsDefined()
 {
     QFETCH(QString, name);
     QFETCH(QPoint, position);
@@ -165,7 +160,7 @@ void WindowTests::scorePanelLabelsLookAsDefined()
 
 // The first stacking order, bottom to top, is the order of the window's definition,
 // which is not the order of the block indices.
-void WindowTests::blocksAreStackedInTheirDefinedOrder()
+void TstWindows::blocksAreStackedInTheirDefinedOrder()
 {
     const QStringList defined = {"YKKONEN", "KOLMO2", "KOLMO1", "KOLMO3", "VIISI1", "VIISI2", "VIISI3", "VIISI4",
                                  "VIISI5", "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4",
@@ -176,7 +171,7 @@ void WindowTests::blocksAreStackedInTheirDefinedOrder()
     QCOMPARE(stacked, defined);
 }
 
-void WindowTests::menusHaveNoAcceleratorsOrShortcuts()
+void TstWindows::menusHaveNoAcceleratorsOrShortcuts()
 {
     QStringList seen;
     for (QAction *menu : m_form->menuBar()->actions()) {
@@ -189,7 +184,7 @@ void WindowTests::menusHaveNoAcceleratorsOrShortcuts()
     QCOMPARE(seen, QStringList({"Tiedosto", "  Uusi", "  Lopeta", "Ohje", "  Tietoja"}));
 }
 
-void WindowTests::pointerIsAHandOnlyOverBlocks()
+void TstWindows::pointerIsAHandOnlyOverBlocks()
 {
     m_form->Uusi1->trigger();
     for (Image *block : m_form->blocks())
@@ -200,14 +195,9 @@ void WindowTests::pointerIsAHandOnlyOverBlocks()
 
 // Played down to -15 from 10: the score's text, read from the screen, lies whole
 // and centred within its label.
-void WindowTests::negativeScoreFitsCentred()
+void TstWindows::negativeScoreFitsCentred()
 {
-    std::vector<bool> nines(25, false);
-    nines[16] = nines[17] = true;  // YSI1 and YSI2, against a target of 10
-    auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
-    random->script(dealDraws(nines, std::vector<std::pair<int, int>>(25, {0, 0})));
-    m_form = std::make_unique<TForm1>(std::move(random));
-    m_form->Uusi1->trigger();
+    m_form = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));  // against a target of 10
     clickBoard(*m_form, cellCentre(0, 0));
     clickBoard(*m_form, cellCentre(0, 0));
 
@@ -229,7 +219,7 @@ void WindowTests::negativeScoreFitsCentred()
 
 // The box is not modal: the game can be played while it is open, and opening
 // it changes nothing in the game.
-void WindowTests::aboutBoxShowsBesideTheGame()
+void TstWindows::aboutBoxShowsBesideTheGame()
 {
     TForm1 &form = *m_form;
     form.Uusi1->trigger();
@@ -254,9 +244,7 @@ void WindowTests::aboutBoxShowsBesideTheGame()
     QVERIFY(m_about->Image1->geometry().intersects(m_about->ProgramIcon->geometry()));
 
     // Playing on while it is open.
-    Image *top = nullptr;
-    for (int cell = 0; cell < 9 && !top; ++cell)
-        top = topBlockAt(form, cell % 3, cell / 3);
+    Image *top = firstTopBlock(form);
     QVERIFY(top);
     clickBoard(form, form.Panel1->mapFromGlobal(top->mapToGlobal(QPoint(30, 30))));
     QVERIFY(form.SUMMA > 0 || form.KENTTA > 1);
@@ -291,7 +279,7 @@ QImage tile(int value)
 } // namespace
 
 // Everything the box shows, read back from its controls and its pixels.
-void WindowTests::aboutBoxShowsItsTextsTilesAndColours()
+void TstWindows::aboutBoxShowsItsTextsTilesAndColours()
 {
     TAboutBox &box = *m_about;
     m_form->Tietoja2->trigger();
@@ -324,7 +312,7 @@ void WindowTests::aboutBoxShowsItsTextsTilesAndColours()
     QVERIFY(!stretchedPixelForPixel(nine, tile(9)));
 }
 
-void WindowTests::aboutBoxClosesToHidden_data()
+void TstWindows::aboutBoxClosesToHidden_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("SELVÄ! button") << "button";
@@ -332,7 +320,7 @@ void WindowTests::aboutBoxClosesToHidden_data()
     QTest::newRow("its own close button") << "close";
 }
 
-void WindowTests::aboutBoxClosesToHidden()
+void TstWindows::aboutBoxClosesToHidden()
 {
     QFETCH(QString, how);
     TAboutBox *box = m_about.get();
@@ -350,7 +338,7 @@ void WindowTests::aboutBoxClosesToHidden()
     }
 }
 
-void WindowTests::quittingWithAboutBoxOpenEndsTheLoop()
+void TstWindows::quittingWithAboutBoxOpenEndsTheLoop()
 {
     m_form->Tietoja2->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
@@ -369,7 +357,7 @@ void WindowTests::quittingWithAboutBoxOpenEndsTheLoop()
 
 // A form never told of an about box, or outliving its box, offers no "Tietoja"
 // to choose instead of an item that does nothing.
-void WindowTests::tietojaIsDisabledWithoutAnAboutBox()
+void TstWindows::tietojaIsDisabledWithoutAnAboutBox()
 {
     QVERIFY(m_form->Tietoja2->isEnabled());
 
@@ -385,5 +373,5 @@ void WindowTests::tietojaIsDisabledWithoutAnAboutBox()
     QVERIFY(!m_form->Tietoja2->isEnabled());
 }
 
-QTEST_MAIN(WindowTests)
+QTEST_MAIN(TstWindows)
 #include "tst_windows.moc"

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-class CommandLineTests : public QObject
+class TstCommandLine : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private slots:
     void qtOptionsDoNotAct();
 };
 
-void CommandLineTests::qtOptionsDoNotAct()
+void TstCommandLine::qtOptionsDoNotAct()
 {
     QCOMPARE(QCoreApplication::arguments().size(), 1);
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     char *options[] = {argv[0], reverse, title, hello, style, sheet, nullptr};
     int count = 6;
     Application application(count, options);
-    CommandLineTests tests;
+    TstCommandLine tests;
     return QTest::qExec(&tests, argc, argv);
 }
 

@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-class LanguageTest : public QObject
+class TstLanguage : public QObject
 {
     Q_OBJECT
 
@@ -29,7 +29,7 @@ QString openError(MediaPlayer &player)
 
 } // namespace
 
-void LanguageTest::messagesFollowTheLocale()
+void TstLanguage::messagesFollowTheLocale()
 {
     const QString english = "The sound file \"no-such-cue.wav\" was not found.";
     const QString finnish = "Äänitiedostoa \"no-such-cue.wav\" ei löytynyt.";
@@ -55,5 +55,5 @@ void LanguageTest::messagesFollowTheLocale()
     QCOMPARE(openError(player), english);
 }
 
-QTEST_MAIN(LanguageTest)
+QTEST_MAIN(TstLanguage)
 #include "tst_language.moc"

@@ -11,7 +11,7 @@
 
 #include <set>
 
-class PlatformTests : public QObject
+class TstPlatform : public QObject
 {
     Q_OBJECT
 
@@ -29,7 +29,7 @@ private slots:
     void windowIsCentredButKeptOnScreen();
 };
 
-void PlatformTests::messageTextEndsWithAFullStop_data()
+void TstPlatform::messageTextEndsWithAFullStop_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -45,14 +45,14 @@ void PlatformTests::messageTextEndsWithAFullStop_data()
     QTest::newRow("empty") << "" << "";
 }
 
-void PlatformTests::messageTextEndsWithAFullStop()
+void TstPlatform::messageTextEndsWithAFullStop()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(Application::messageText(text), shown);
 }
 
-void PlatformTests::titleComesFromTheProgramFile_data()
+void TstPlatform::titleComesFromTheProgramFile_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
@@ -62,14 +62,14 @@ void PlatformTests::titleComesFromTheProgramFile_data()
     QTest::newRow("dots in the name") << "/opt/my.game.bin" << "my.game";
 }
 
-void PlatformTests::titleComesFromTheProgramFile()
+void TstPlatform::titleComesFromTheProgramFile()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(Application::titleOf(path), title);
 }
 
-void PlatformTests::errorAbandonsTheHandlerAndIsReported()
+void TstPlatform::errorAbandonsTheHandlerAndIsReported()
 {
     QStringList captions, texts;
     Application::setErrorHook([&](const QString &caption, const QString &text) {
@@ -90,7 +90,7 @@ void PlatformTests::errorAbandonsTheHandlerAndIsReported()
     QCOMPARE(captions, QStringList{Application::title()});
 }
 
-void PlatformTests::randomStaysBelowItsBoundAndReplays()
+void TstPlatform::randomStaysBelowItsBoundAndReplays()
 {
     Random first(42), second(42);
     first.randomize();  // a fixed seed survives seeding from the clock
@@ -110,7 +110,7 @@ void PlatformTests::randomStaysBelowItsBoundAndReplays()
 // draws come from a separate model of std::mt19937 (checked against its
 // 10000th value for the default seed) and the rule: a raw 32-bit value in the
 // top partial bucket of n is drawn again, otherwise the draw is raw % n.
-void PlatformTests::randomGivesTheSameDrawsEverywhere_data()
+void TstPlatform::randomGivesTheSameDrawsEverywhere_data()
 {
     QTest::addColumn<QList<int>>("bounds");
     QTest::addColumn<QList<int>>("draws");
@@ -125,7 +125,7 @@ void PlatformTests::randomGivesTheSameDrawsEverywhere_data()
     QTest::newRow("one takes nothing from the engine") << QList<int>{1, 9, 1, 1, 9} << QList<int>{0, 6, 0, 0, 5};
 }
 
-void PlatformTests::randomGivesTheSameDrawsEverywhere()
+void TstPlatform::randomGivesTheSameDrawsEverywhere()
 {
     QFETCH(QList<int>, bounds);
     QFETCH(QList<int>, draws);
@@ -136,7 +136,7 @@ void PlatformTests::randomGivesTheSameDrawsEverywhere()
     QCOMPARE(drawn, draws);
 }
 
-void PlatformTests::imageClickNeedsPressAndReleaseOnIt()
+void TstPlatform::imageClickNeedsPressAndReleaseOnIt()
 {
     QWidget window;
     window.resize(200, 100);
@@ -162,7 +162,7 @@ void PlatformTests::imageClickNeedsPressAndReleaseOnIt()
     QCOMPARE(clicked.count(), 3);
 }
 
-void PlatformTests::windowIsCentredButKeptOnScreen_data()
+void TstPlatform::windowIsCentredButKeptOnScreen_data()
 {
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QSize>("frame");
@@ -175,7 +175,7 @@ void PlatformTests::windowIsCentredButKeptOnScreen_data()
     QTest::newRow("second screen") << QRect(1920, 0, 1024, 768) << QSize(369, 280) << QPoint(2247, 244);
 }
 
-void PlatformTests::windowIsCentredButKeptOnScreen()
+void TstPlatform::windowIsCentredButKeptOnScreen()
 {
     QFETCH(QRect, available);
     QFETCH(QSize, frame);
@@ -183,5 +183,5 @@ void PlatformTests::windowIsCentredButKeptOnScreen()
     QCOMPARE(centredPlace(available, frame), place);
 }
 
-QTEST_MAIN(PlatformTests)
+QTEST_MAIN(TstPlatform)
 #include "tst_platform.moc"

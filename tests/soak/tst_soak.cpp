@@ -9,7 +9,7 @@
 
 #include <QTest>
 
-class SoakTests : public QObject
+class TstSoak : public GameFixture
 {
     Q_OBJECT
 
@@ -75,10 +75,8 @@ int soakClicks()
 }
 } // namespace
 
-void SoakTests::randomPlayKeepsTheInvariants()
+void TstSoak::randomPlayKeepsTheInvariants()
 {
-    SoundFolder sounds;
-    ErrorLog errors;
     TForm1 form(std::make_unique<Random>(2026));
     TAboutBox about;
     form.setAboutBox(&about);
@@ -124,10 +122,9 @@ void SoakTests::randomPlayKeepsTheInvariants()
             QCOMPARE(!form.blocks()[i]->isHidden(), form.NAKYVAT[i]);
         QVERIFY(stack.matchesTheBoard());
     }
-    QVERIFY(errors.texts.isEmpty());
     QVERIFY(hits > 0 && overshoots > 0 && games > 1);
     qInfo("%d games, %d targets met, %d passed", games, hits, overshoots);
 }
 
-QTEST_MAIN(SoakTests)
+QTEST_MAIN(TstSoak)
 #include "tst_soak.moc"

@@ -3,17 +3,18 @@
 #include "application.h"
 #include "image.h"
 #include "panel.h"
+#include "wavefixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
 
-SoundFolder::SoundFolder(const QStringList &present)
+SoundFolder::SoundFolder()
     : m_previous(QDir::currentPath())
 {
-    for (const QString &name : present)
-        write(name, gameSound(name));
+    for (const char *name : {"voiei.wav", "jiihaa.wav", "alku.wav", "vink.wav"})
+        write(QLatin1String(name), gameSound(QLatin1String(name)));
     QDir::setCurrent(m_dir.path());
 }
 
@@ -24,15 +25,14 @@ SoundFolder::~SoundFolder()
 
 void SoundFolder::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(m_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
+    if (!wave::write(m_dir.filePath(name), bytes))
+        qFatal("cannot write %s", qPrintable(name));
 }
 
-QStringList SoundFolder::allSounds()
+void SoundFolder::remove(const QString &name)
 {
-    return {QStringLiteral("voiei.wav"), QStringLiteral("jiihaa.wav"), QStringLiteral("alku.wav"),
-            QStringLiteral("vink.wav")};
+    if (!QFile::remove(m_dir.filePath(name)))
+        qFatal("cannot remove %s", qPrintable(name));
 }
 
 QByteArray SoundFolder::gameSound(const QString &name)
@@ -43,17 +43,43 @@ QByteArray SoundFolder::gameSound(const QString &name)
     return file.readAll();
 }
 
-ErrorLog::ErrorLog()
+GameFixture::GameFixture(Errors errors)
+    : m_errorsExpected(errors)
 {
+}
+
+void GameFixture::init()
+{
+    sounds = std::make_unique<SoundFolder>();
+    errors = {};
     Application::setErrorHook([this](const QString &caption, const QString &text) {
-        captions << caption;
-        texts << text;
+        errors.captions << caption;
+        errors.texts << text;
     });
 }
 
-ErrorLog::~ErrorLog()
+void GameFixture::cleanup()
 {
     Application::setErrorHook({});
+    sounds.reset();
+    if (m_errorsExpected == Errors::Unexpected)
+        QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join('\n')));
+}
+
+void GameFixture::showErrorBoxes()
+{
+    Application::setErrorHook({});
+}
+
+std::unique_ptr<TForm1> startedGame(const std::vector<bool> &inPlay, const Cells &cells, ScriptedRandom **random)
+{
+    auto scripted = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
+    scripted->script(dealDraws(inPlay, cells));
+    if (random)
+        *random = scripted.get();
+    auto form = std::make_unique<TForm1>(std::move(scripted));
+    form->Uusi1->trigger();
+    return form;
 }
 
 Labels labels(const TForm1 &form)
@@ -86,4 +112,12 @@ void clickBoard(TForm1 &form, QPoint onBoard)
 Image *topBlockAt(const TForm1 &form, int column, int row)
 {
     return qobject_cast<Image *>(form.Panel1->childAt(cellCentre(column, row)));
+}
+
+Image *firstTopBlock(const TForm1 &form)
+{
+    Image *top = nullptr;
+    for (int cell = 0; cell < 9 && !top; ++cell)
+        top = topBlockAt(form, cell % 3, cell / 3);
+    return top;
 }

@@ -1,30 +1,33 @@
 // A player's view of the game: a folder of sound files to start in, the errors
-// the game reports, clicks on the window at pixel positions, the labels read back.
+// the game reports, clicks on the window at pixel positions, the labels read back;
+// and GameFixture, the base of every game test class, which holds the first two.
 #pragma once
 
 #include "image.h"
 #include "main.h"
 #include "mediaplayer.h"
 #include "panel.h"
+#include "scriptedrandom.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-class QAction;
+#include <memory>
 
-// A working directory holding the named sound files (copies of the game's own)
-// for as long as it lives.
+// A working directory holding copies of the game's four sounds for as long as it
+// lives; a test may overwrite or remove them.
 class SoundFolder
 {
 public:
-    explicit SoundFolder(const QStringList &present = allSounds());
+    SoundFolder();
     ~SoundFolder();
 
     void write(const QString &name, const QByteArray &bytes);
-    static QStringList allSounds();
+    void remove(const QString &name);
     static QByteArray gameSound(const QString &name);
 
 private:
@@ -32,16 +35,44 @@ private:
     QString m_previous;
 };
 
-// Collects error reports instead of showing message boxes.
-class ErrorLog
+// The errors the game reported, collected instead of shown in message boxes.
+struct ErrorLog
 {
-public:
-    ErrorLog();
-    ~ErrorLog();
-
     QStringList texts;
     QStringList captions;
 };
+
+// The base of a game test class. Each test function starts in a fresh folder of the
+// game's sounds, with the errors the game reports collected instead of shown, and
+// fails if it ends with an error its class does not expect. A class with an init()
+// or cleanup() of its own calls these from it, first and last.
+class GameFixture : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Errors { Unexpected, Expected };  // Expected: the tests check the reports
+    explicit GameFixture(Errors errors = Errors::Unexpected);
+
+protected slots:
+    void init();
+    void cleanup();
+
+protected:
+    // For the rest of the test, errors show in the game's own message boxes.
+    void showErrorBoxes();
+
+    std::unique_ptr<SoundFolder> sounds;  // the working directory
+    ErrorLog errors;
+
+private:
+    const Errors m_errorsExpected;
+};
+
+// A game past its start-up deal, which has only the one in play, and started anew
+// on the deal given; `random`, if given, is left pointing at its chance.
+std::unique_ptr<TForm1> startedGame(const std::vector<bool> &inPlay, const Cells &cells,
+                                    ScriptedRandom **random = nullptr);
 
 struct Labels
 {
@@ -59,4 +90,7 @@ QPoint cellCentre(int column, int row);
 void clickBoard(TForm1 &form, QPoint onBoard);
 
 // The shown block the player sees in a cell, or null for an empty cell.
-class Image *topBlockAt(const TForm1 &form, int column, int row);
+Image *topBlockAt(const TForm1 &form, int column, int row);
+
+// The top block of the first cell along the rows that has one, or null.
+Image *firstTopBlock(const TForm1 &form);

@@ -24,7 +24,15 @@ int ScriptedRandom::random(int n)
     return draw;
 }
 
-std::vector<int> dealDraws(const std::vector<bool> &inPlay, const std::vector<std::pair<int, int>> &cells)
+std::vector<bool> only(std::initializer_list<int> indices)
+{
+    std::vector<bool> inPlay(25, false);
+    for (int i : indices)
+        inPlay[i] = true;
+    return inPlay;
+}
+
+std::vector<int> dealDraws(const std::vector<bool> &inPlay, const Cells &cells)
 {
     std::vector<int> draws;
     for (int i = 0; i < 25; ++i)

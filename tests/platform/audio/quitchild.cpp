@@ -1,5 +1,5 @@
 // Quits the way the game does: a main window owns four cue players and closes; the
-// players close as the window is destroyed, and the process ends. audio_quit runs it
+// players close as the window is destroyed, and the process ends. tst_quit runs it
 // with a scenario; it prints the moment the window closed (steady clock, in ns) and how
 // many bytes the disk driver's output file held then.
 #include "audio/audiooutput.h"
@@ -51,9 +51,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QString scenario = application.arguments().value(1);
     QTemporaryDir dir;
-    const QString path = dir.filePath("cue.wav");
-    const int frames = scenario == "stuck close" ? 4800 : 5 * 48000;
-    if (!dir.isValid() || !wave::write(path, wave::file(wave::pcm(16), wave::frames(frames, {3000}, 2))))
+    const QString path = wave::cue(dir, "cue.wav", scenario == "stuck close" ? 4800 : 5 * 48000);
+    if (path.isEmpty())
         return 2;
 
     QWidget window;

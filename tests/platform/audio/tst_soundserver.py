@@ -3,7 +3,7 @@
 played after it is up again reach it. Runs a PulseAudio daemon of its own with a null
 sink, in a private runtime folder, records the sink's monitor, and drives cuechild.
 
-Usage: soundserver.py CUECHILD
+Usage: tst_soundserver.py CUECHILD
 Exits 77 (skipped) where no PulseAudio daemon or parec is installed."""
 import os
 import shutil

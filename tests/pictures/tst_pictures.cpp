@@ -59,7 +59,7 @@ struct Joint {
 
 Q_DECLARE_METATYPE(Joint)
 
-class TestPictures : public QObject {
+class TstPictures : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,12 +84,12 @@ private slots:
     void generatorReproducesCommittedFiles();
 };
 
-void TestPictures::initTestCase()
+void TstPictures::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariableIsEmpty("VORMAT_PICTURES"), "VORMAT_PICTURES names the pictures' folder");
 }
 
-void TestPictures::indexedWithSixteenColours_data()
+void TstPictures::indexedWithSixteenColours_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
@@ -101,7 +101,7 @@ void TestPictures::indexedWithSixteenColours_data()
         QTest::addRow("icon %d", size) << iconName(size) << QSize(size, size);
 }
 
-void TestPictures::indexedWithSixteenColours()
+void TstPictures::indexedWithSixteenColours()
 {
     QFETCH(QString, name);
     QFETCH(QSize, size);
@@ -115,7 +115,7 @@ void TestPictures::indexedWithSixteenColours()
             QVERIFY(image.pixelIndex(x, y) < image.colorCount());
 }
 
-void TestPictures::tilePaletteIsBlackAndShadesOfTint_data()
+void TstPictures::tilePaletteIsBlackAndShadesOfTint_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QColor>("main");
@@ -127,7 +127,7 @@ void TestPictures::tilePaletteIsBlackAndShadesOfTint_data()
 }
 
 // Guards against a tile drawn in another tile's palette or a ramp that is not one tint.
-void TestPictures::tilePaletteIsBlackAndShadesOfTint()
+void TstPictures::tilePaletteIsBlackAndShadesOfTint()
 {
     QFETCH(QString, name);
     QFETCH(QColor, main);
@@ -150,14 +150,14 @@ void TestPictures::tilePaletteIsBlackAndShadesOfTint()
     }
 }
 
-void TestPictures::tileShadowAndNumeral_data()
+void TstPictures::tileShadowAndNumeral_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *block : {"block1.png", "block3.png", "block5.png", "block7.png", "block9.png"})
         QTest::newRow(block) << QString(block);
 }
 
-void TestPictures::tileShadowAndNumeral()
+void TstPictures::tileShadowAndNumeral()
 {
     QFETCH(QString, name);
     const QImage tile = load(name);
@@ -186,7 +186,7 @@ void TestPictures::tileShadowAndNumeral()
     QVERIFY2(centre > 20 && centre < 29, qPrintable(QString("ink centred at %1, a little left of 29").arg(centre)));
 }
 
-void TestPictures::titlePaletteIsGreysUpTo230()
+void TstPictures::titlePaletteIsGreysUpTo230()
 {
     const QList<QRgb> palette = load("title.png").colorTable();
     QCOMPARE(palette.size(), 16);
@@ -198,7 +198,7 @@ void TestPictures::titlePaletteIsGreysUpTo230()
     }
 }
 
-void TestPictures::titleJointsAreDark_data()
+void TstPictures::titleJointsAreDark_data()
 {
     QTest::addColumn<Joint>("joint");
     const QList<Joint> rows = {{Qt::Horizontal, 0, 2}, {Qt::Horizontal, 61, 62}, {Qt::Horizontal, 121, 122},
@@ -214,7 +214,7 @@ void TestPictures::titleJointsAreDark_data()
 
 // A joint is dark along its whole length except where the lettering lies over
 // it; the lines beside it belong to the tiles and are lighter.
-void TestPictures::titleJointsAreDark()
+void TstPictures::titleJointsAreDark()
 {
     QFETCH(Joint, joint);
     const QImage title = load("title.png");
@@ -246,7 +246,7 @@ void TestPictures::titleJointsAreDark()
 }
 
 // Black is kept for the credit line (rows 40-55) and the title's shadow (rows 95-161).
-void TestPictures::titleBlackOnlyInLettering()
+void TstPictures::titleBlackOnlyInLettering()
 {
     const QImage title = load("title.png");
     int credit = 0, shadow = 0;
@@ -261,7 +261,7 @@ void TestPictures::titleBlackOnlyInLettering()
     QVERIFY2(shadow > 500, "the title throws a shadow");
 }
 
-void TestPictures::iconUsesStandardColours_data()
+void TstPictures::iconUsesStandardColours_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("32") << "icon.png";
@@ -269,7 +269,7 @@ void TestPictures::iconUsesStandardColours_data()
         QTest::addRow("%d", size) << iconName(size);
 }
 
-void TestPictures::iconUsesStandardColours()
+void TstPictures::iconUsesStandardColours()
 {
     QFETCH(QString, name);
     const QImage icon = load(name);
@@ -295,7 +295,7 @@ void TestPictures::iconUsesStandardColours()
 }
 
 // The committed files are the generator's output, and it makes the same bytes each run.
-void TestPictures::generatorReproducesCommittedFiles()
+void TstPictures::generatorReproducesCommittedFiles()
 {
     const QString tool = qEnvironmentVariable("MAKEPICTURES");
     QVERIFY2(!tool.isEmpty(), "MAKEPICTURES names the generator");
@@ -315,5 +315,5 @@ void TestPictures::generatorReproducesCommittedFiles()
     }
 }
 
-QTEST_MAIN(TestPictures)
-#include "test_pictures.moc"
+QTEST_MAIN(TstPictures)
+#include "tst_pictures.moc"

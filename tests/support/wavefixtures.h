@@ -1,9 +1,11 @@
-// Small wave files built byte by byte, so that a test can get any field wrong.
+// Small wave files built byte by byte, so that a test can get any field wrong, and
+// the plain cue most tests play.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstring>
@@ -11,19 +13,16 @@
 
 namespace wave {
 
-inline QByteArray le16(quint16 value)
+template <typename T>
+QByteArray littleEndian(T value)
 {
-    QByteArray bytes(2, '\0');
+    QByteArray bytes(sizeof value, '\0');
     qToLittleEndian(value, bytes.data());
     return bytes;
 }
 
-inline QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
+inline QByteArray le16(quint16 value) { return littleEndian(value); }
+inline QByteArray le32(quint32 value) { return littleEndian(value); }
 
 // A chunk with its length taken from the body, or given outright to make it lie.
 inline QByteArray chunk(const char *tag, const QByteArray &body, qint64 length = -1)
@@ -82,10 +81,24 @@ inline QByteArray floats(int count, float value)
     return le32(bits).repeated(count);
 }
 
+// The plain tone most tests play: mono 16-bit PCM holding one level for so many frames.
+inline QByteArray tone(int frameCount, qint16 level = 3000, quint32 rate = 48000)
+{
+    return file(pcm(16, 1, rate), frames(frameCount, {level}, 2));
+}
+
 inline bool write(const QString &path, const QByteArray &bytes)
 {
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// A cue file of that tone at 48000 Hz in `dir`, written unless one of that name is
+// there already: its path, or an empty string if it could not be written.
+inline QString cue(const QTemporaryDir &dir, const QString &name, int frameCount)
+{
+    const QString path = dir.filePath(name);
+    return dir.isValid() && (QFile::exists(path) || write(path, tone(frameCount))) ? path : QString();
 }
 
 } // namespace wave

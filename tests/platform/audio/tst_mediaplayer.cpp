@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-class MediaPlayerTest : public QObject
+class TstMediaPlayer : public QObject
 {
     Q_OBJECT
 
@@ -25,21 +25,12 @@ private slots:
     void openingTheDeviceLeavesSignalsAlone();
 
 private:
-    QString cue(const QString &name, int frames);
     QTemporaryDir m_dir;
     struct sigaction m_testlibSigint = {};
     struct sigaction m_testlibSigterm = {};
 };
 
-QString MediaPlayerTest::cue(const QString &name, int frames)
-{
-    const QString path = m_dir.filePath(name);
-    if (!QFile::exists(path) && !wave::write(path, wave::file(wave::pcm(16), wave::frames(frames, {3000}, 2))))
-        return {};
-    return path;
-}
-
-void MediaPlayerTest::initTestCase()
+void TstMediaPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // As in the game: the default handlers, not the test library's, until the end.
@@ -49,13 +40,13 @@ void MediaPlayerTest::initTestCase()
     QCOMPARE(sigaction(SIGTERM, &defaults, &m_testlibSigterm), 0);
 }
 
-void MediaPlayerTest::cleanupTestCase()
+void TstMediaPlayer::cleanupTestCase()
 {
     sigaction(SIGINT, &m_testlibSigint, nullptr);
     sigaction(SIGTERM, &m_testlibSigterm, nullptr);
 }
 
-void MediaPlayerTest::unopenedPlayerRefuses_data()
+void TstMediaPlayer::unopenedPlayerRefuses_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("call");
@@ -66,18 +57,18 @@ void MediaPlayerTest::unopenedPlayerRefuses_data()
     }
 }
 
-void MediaPlayerTest::unopenedPlayerRefuses()
+void TstMediaPlayer::unopenedPlayerRefuses()
 {
     QFETCH(QString, state);
     QFETCH(QString, call);
 
     MediaPlayer player;
     if (state == "closed") {
-        player.setFileName(cue("short.wav", 4800));
+        player.setFileName(wave::cue(m_dir, "short.wav", 4800));
         player.open();
         player.close();
     } else if (state == "failed to open") {
-        player.setFileName(cue("short.wav", 4800));
+        player.setFileName(wave::cue(m_dir, "short.wav", 4800));
         player.open();  // a failed open drops what was open before
         player.setFileName(m_dir.filePath("missing.wav"));
         QVERIFY_THROWS_EXCEPTION(PlatformError, player.open());
@@ -101,10 +92,10 @@ void MediaPlayerTest::unopenedPlayerRefuses()
     player.close();  // closing what is closed is harmless
 }
 
-void MediaPlayerTest::openLeavesTheCueAtItsStart()
+void TstMediaPlayer::openLeavesTheCueAtItsStart()
 {
     MediaPlayer player;
-    player.setFileName(cue("short.wav", 4800));
+    player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     QVERIFY(player.isOpen());
     QVERIFY(!player.isPlaying());
@@ -112,10 +103,10 @@ void MediaPlayerTest::openLeavesTheCueAtItsStart()
     QCOMPARE(player.length(), 4800);
 }
 
-void MediaPlayerTest::playStopRewindMoveThePosition()
+void TstMediaPlayer::playStopRewindMoveThePosition()
 {
     MediaPlayer player;
-    player.setFileName(cue("long.wav", 5 * 48000));
+    player.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     player.open();
 
     player.play();
@@ -141,10 +132,10 @@ void MediaPlayerTest::playStopRewindMoveThePosition()
     QCOMPARE(player.position(), 0);
 }
 
-void MediaPlayerTest::playAtTheEndStartsOver()
+void TstMediaPlayer::playAtTheEndStartsOver()
 {
     MediaPlayer player;
-    player.setFileName(cue("short.wav", 4800));
+    player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     player.play();
     QTRY_VERIFY(!player.isPlaying());
@@ -156,12 +147,12 @@ void MediaPlayerTest::playAtTheEndStartsOver()
     QTRY_COMPARE(player.position(), player.length());
 }
 
-void MediaPlayerTest::cuesOverlap()
+void TstMediaPlayer::cuesOverlap()
 {
     MediaPlayer first;
     MediaPlayer second;
-    first.setFileName(cue("long.wav", 5 * 48000));
-    second.setFileName(cue("long.wav", 5 * 48000));
+    first.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
+    second.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     first.open();
     second.open();
 
@@ -176,16 +167,16 @@ void MediaPlayerTest::cuesOverlap()
     QVERIFY(first.position() > secondAt);
 }
 
-void MediaPlayerTest::closeStopsAndFreesAndAllowsReopening()
+void TstMediaPlayer::closeStopsAndFreesAndAllowsReopening()
 {
     MediaPlayer other;
-    other.setFileName(cue("long.wav", 5 * 48000));
+    other.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     other.open();
     other.play();
 
     {
         MediaPlayer player;
-        player.setFileName(cue("long.wav", 5 * 48000));
+        player.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
         player.open();
         player.play();
         QTRY_VERIFY(player.position() > 0);
@@ -207,10 +198,10 @@ void MediaPlayerTest::closeStopsAndFreesAndAllowsReopening()
 
 // SDL's audio brings up its event system, which by default takes over SIGINT and
 // SIGTERM and turns them into events nobody reads: the game could then not be stopped.
-void MediaPlayerTest::openingTheDeviceLeavesSignalsAlone()
+void TstMediaPlayer::openingTheDeviceLeavesSignalsAlone()
 {
     MediaPlayer player;
-    player.setFileName(cue("short.wav", 4800));
+    player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     player.play();
     QTRY_VERIFY(player.position() > 0);  // the device runs
@@ -222,5 +213,5 @@ void MediaPlayerTest::openingTheDeviceLeavesSignalsAlone()
     QVERIFY(now.sa_handler == SIG_DFL);
 }
 
-QTEST_MAIN(MediaPlayerTest)
-#include "audio_mediaplayer.moc"
+QTEST_MAIN(TstMediaPlayer)
+#include "tst_mediaplayer.moc"

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class WaveDecoderTest : public QObject
+class TstWaveDecoder : public QObject
 {
     Q_OBJECT
 
@@ -91,7 +91,7 @@ bool sdlLoaded()
 // SDL brings dozens of libraries with it; the game's own cues are plain 48 kHz PCM,
 // which is decoded without it, so start-up does not load it. A cue that needs
 // resampling does.
-void WaveDecoderTest::shippedCuesOpenWithoutLoadingSdl()
+void TstWaveDecoder::shippedCuesOpenWithoutLoadingSdl()
 {
     if (!QFile::exists("/proc/self/maps"))
         QSKIP("needs /proc to see what is loaded");
@@ -103,17 +103,17 @@ void WaveDecoderTest::shippedCuesOpenWithoutLoadingSdl()
     QVERIFY(!sdlLoaded());
 
     const QString path = m_dir.filePath("resampled.wav");
-    QVERIFY(wave::write(path, wave::file(wave::pcm(16, 1, 44100), wave::frames(4410, {1000}, 2))));
+    QVERIFY(wave::write(path, wave::tone(4410, 1000, 44100)));
     QCOMPARE(decodeWave(path)->size(), std::size_t(4800));
     QVERIFY(sdlLoaded());
 }
 
-void WaveDecoderTest::initTestCase()
+void TstWaveDecoder::initTestCase()
 {
     QVERIFY(m_dir.isValid());
 }
 
-void WaveDecoderTest::decodesFormats_data()
+void TstWaveDecoder::decodesFormats_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("frames");  // at the mixer's 48000 Hz
@@ -150,7 +150,7 @@ void WaveDecoderTest::decodesFormats_data()
         << "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)) << 4800ll << 1500;
 }
 
-void WaveDecoderTest::decodesFormats()
+void TstWaveDecoder::decodesFormats()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, frames);
@@ -205,7 +205,7 @@ void expectRefusal(const QString &fileName, const QString &text)
 
 } // namespace
 
-void WaveDecoderTest::refusesBrokenFiles_data()
+void TstWaveDecoder::refusesBrokenFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");  // "<missing>", "<huge>": made specially
     QTest::addColumn<QString>("text");
@@ -259,7 +259,7 @@ void WaveDecoderTest::refusesBrokenFiles_data()
     QTest::newRow("257 MiB") << QByteArray("<huge>") << name + "is too large.";
 }
 
-void WaveDecoderTest::refusesBrokenFiles()
+void TstWaveDecoder::refusesBrokenFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
@@ -281,7 +281,7 @@ void WaveDecoderTest::refusesBrokenFiles()
 
 // Things under a cue's name that are not files to read. None may block the open: a pipe
 // or a device would keep a reader waiting before any window is shown.
-void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting_data()
+void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("a pipe with no writer") << "pipe";
@@ -290,7 +290,7 @@ void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting_data()
     QTest::newRow("a file that may not be read") << "unreadable";
 }
 
-void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting()
+void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -306,7 +306,7 @@ void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting()
     else if (kind == "/dev/zero")
         QVERIFY(QFile::link("/dev/zero", path));
     else if (kind == "unreadable")
-        QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(480, {1000}, 2)))
+        QVERIFY(wave::write(path, wave::tone(480, 1000))
                 && QFile::setPermissions(path, QFile::WriteOwner));
 
     const QString text = "The sound file \"" + path + "\" cannot be read.";
@@ -320,7 +320,7 @@ void WaveDecoderTest::refusesWhatIsNoFileWithoutWaiting()
 
 // A name that turns from a file into a pipe between a check and an open would block
 // the open for ever; the decoder opens first and then checks what it opened.
-void WaveDecoderTest::nameSwappedDuringTheOpenNeverBlocks()
+void TstWaveDecoder::nameSwappedDuringTheOpenNeverBlocks()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -328,7 +328,7 @@ void WaveDecoderTest::nameSwappedDuringTheOpenNeverBlocks()
     const QByteArray name = QFile::encodeName(cue);
     const QByteArray file = QFile::encodeName(dir.filePath("file.wav"));
     const QByteArray next = QFile::encodeName(dir.filePath("next"));
-    QVERIFY(wave::write(dir.filePath("file.wav"), wave::file(wave::pcm(16), wave::frames(480, {1000}, 2))));
+    QVERIFY(wave::write(dir.filePath("file.wav"), wave::tone(480, 1000)));
     QCOMPARE(link(file.constData(), name.constData()), 0);
 
     std::atomic<bool> done = false;
@@ -356,5 +356,5 @@ void WaveDecoderTest::nameSwappedDuringTheOpenNeverBlocks()
     QCOMPARE(failures, 0);
 }
 
-QTEST_MAIN(WaveDecoderTest)
-#include "audio_wavedecoder.moc"
+QTEST_MAIN(TstWaveDecoder)
+#include "tst_wavedecoder.moc"

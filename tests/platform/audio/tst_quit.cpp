@@ -16,7 +16,7 @@ constexpr qint64 hangBoundNs = 3'000'000'000;
 constexpr qint64 cueAfterCloseSamples = 48000 / 4;
 } // namespace
 
-class QuitTest : public QObject
+class TstQuit : public QObject
 {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ private slots:
     void exitsCleanly();
 };
 
-void QuitTest::exitsCleanly_data()
+void TstQuit::exitsCleanly_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QString>("driver");
@@ -38,7 +38,7 @@ void QuitTest::exitsCleanly_data()
     }
 }
 
-void QuitTest::exitsCleanly()
+void TstQuit::exitsCleanly()
 {
     QFETCH(QString, scenario);
     QFETCH(QString, driver);
@@ -50,7 +50,7 @@ void QuitTest::exitsCleanly()
     environment.insert("SDL_DISKAUDIOFILE", dir.filePath("output.raw"));
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationDirPath() + "/audio_quitchild", {scenario});
+    child.start(QCoreApplication::applicationDirPath() + "/quitchild", {scenario});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
 
     const bool finished = child.waitForFinished(60000);
@@ -89,5 +89,5 @@ void QuitTest::exitsCleanly()
     }
 }
 
-QTEST_MAIN(QuitTest)
-#include "audio_quit.moc"
+QTEST_MAIN(TstQuit)
+#include "tst_quit.moc"

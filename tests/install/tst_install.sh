@@ -3,7 +3,7 @@
 # launcher, the program, its sounds, the menu entry, the icons and the metadata
 # land where a desktop looks for them, that the launcher starts the program in
 # the sound folder, and validates the entry and the metadata.
-# Usage: check_install.sh CMAKE BUILD_DIR CONFIG BINDIR PROGRAMDIR SOUNDDIR DATADIR
+# Usage: tst_install.sh CMAKE BUILD_DIR CONFIG BINDIR PROGRAMDIR SOUNDDIR DATADIR
 set -euo pipefail
 cmake=$1 build=$2 config=$3 bindir=$4 programdir=$5 sounddir=$6 datadir=$7
 app_id=org.example.vormat

@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-class CorpusTest : public QObject
+class TstFuzzCorpus : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private slots:
     void cuePathHolds();
 };
 
-void CorpusTest::cuePathHolds_data()
+void TstFuzzCorpus::cuePathHolds_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("outcome");  // "opens", "refused" or "either"
@@ -39,7 +39,7 @@ void CorpusTest::cuePathHolds_data()
     }
 }
 
-void CorpusTest::cuePathHolds()
+void TstFuzzCorpus::cuePathHolds()
 {
     QFETCH(QString, path);
     QFETCH(QString, outcome);
@@ -56,5 +56,5 @@ void CorpusTest::cuePathHolds()
         QVERIFY(!run.opened);
 }
 
-QTEST_MAIN(CorpusTest)
-#include "audio_corpus.moc"
+QTEST_MAIN(TstFuzzCorpus)
+#include "tst_fuzzcorpus.moc"

@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-class SilentOutputTest : public QObject
+class TstSilentOutput : public QObject
 {
     Q_OBJECT
 
@@ -15,12 +15,11 @@ private slots:
     void cuesPlayThroughAtOnce();
 };
 
-void SilentOutputTest::cuesPlayThroughAtOnce()
+void TstSilentOutput::cuesPlayThroughAtOnce()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("cue.wav");
-    QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(48000, {3000}, 2))));
+    const QString path = wave::cue(dir, "cue.wav", 48000);
+    QVERIFY(!path.isEmpty());
 
     MediaPlayer player;
     player.setFileName(path);
@@ -54,5 +53,5 @@ void SilentOutputTest::cuesPlayThroughAtOnce()
     QVERIFY(player.isOpen() && second.isOpen());
 }
 
-QTEST_MAIN(SilentOutputTest)
-#include "audio_silentoutput.moc"
+QTEST_MAIN(TstSilentOutput)
+#include "tst_silentoutput.moc"

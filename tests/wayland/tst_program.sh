@@ -3,7 +3,7 @@
 # its window carries the desktop entry's name as app id, cannot be resized, is
 # drawn once the compositor has configured it, and no error box came first.
 # Weston takes no input from outside, so the program is then killed.
-# Usage (under under_weston.sh): check_program.sh PROGRAM APP_ID
+# Usage (under under_weston.sh): tst_program.sh PROGRAM APP_ID
 set -euo pipefail
 program=$(readlink -f "$1") app_id=$2
 log=$(mktemp "${TMPDIR:-/tmp}/vormat-wayland.XXXXXX")

@@ -29,7 +29,7 @@ bool idle()
 
 } // namespace
 
-class SdlOutputTest : public QObject
+class TstSdlOutput : public QObject
 {
     Q_OBJECT
 
@@ -37,12 +37,11 @@ private slots:
     void closesAfterSilenceAndOpensAgain();
 };
 
-void SdlOutputTest::closesAfterSilenceAndOpensAgain()
+void TstSdlOutput::closesAfterSilenceAndOpensAgain()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("half-second.wav");
-    QVERIFY(wave::write(path, wave::file(wave::pcm(16), wave::frames(24000, {3000}, 2))));
+    const QString path = wave::cue(dir, "half-second.wav", 24000);
+    QVERIFY(!path.isEmpty());
     AudioOutput::instance().setMixObserver(observe);
 
     MediaPlayer player;
@@ -73,5 +72,5 @@ void SdlOutputTest::closesAfterSilenceAndOpensAgain()
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
 }
 
-QTEST_MAIN(SdlOutputTest)
-#include "audio_sdloutput.moc"
+QTEST_MAIN(TstSdlOutput)
+#include "tst_sdloutput.moc"

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-class MixerTest : public QObject
+class TstMixer : public QObject
 {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ std::shared_ptr<const Sound> constant(std::size_t frames, std::int16_t value)
 
 } // namespace
 
-void MixerTest::positionsFollowPlayStopRewind_data()
+void TstMixer::positionsFollowPlayStopRewind_data()
 {
     QTest::addColumn<QString>("steps");
     QTest::addColumn<qint64>("position");
@@ -49,7 +49,7 @@ void MixerTest::positionsFollowPlayStopRewind_data()
     QTest::newRow("play after finishing starts over") << "play finish play mix:10" << 10ll << true;
 }
 
-void MixerTest::positionsFollowPlayStopRewind()
+void TstMixer::positionsFollowPlayStopRewind()
 {
     QFETCH(QString, steps);
     QFETCH(qint64, position);
@@ -78,7 +78,7 @@ void MixerTest::positionsFollowPlayStopRewind()
     QCOMPARE(mixer.length(voice), 1000);
 }
 
-void MixerTest::overlappingVoicesSumThenClip_data()
+void TstMixer::overlappingVoicesSumThenClip_data()
 {
     QTest::addColumn<QList<int>>("voices");
     QTest::addColumn<int>("expected");
@@ -93,7 +93,7 @@ void MixerTest::overlappingVoicesSumThenClip_data()
     QTest::newRow("four cues at once") << QList<int>{8000, 8000, 8000, 8000} << 32000;
 }
 
-void MixerTest::overlappingVoicesSumThenClip()
+void TstMixer::overlappingVoicesSumThenClip()
 {
     QFETCH(QList<int>, voices);
     QFETCH(int, expected);
@@ -107,7 +107,7 @@ void MixerTest::overlappingVoicesSumThenClip()
         QCOMPARE(int(sample), expected);
 }
 
-void MixerTest::voiceEndingMidBufferLeavesTheRest()
+void TstMixer::voiceEndingMidBufferLeavesTheRest()
 {
     Mixer mixer;
     const Mixer::VoiceId shortVoice = mixer.add(constant(100, 1000));
@@ -127,7 +127,7 @@ void MixerTest::voiceEndingMidBufferLeavesTheRest()
     QCOMPARE(mixer.position(longVoice), 300);
 }
 
-void MixerTest::nothingPlayingMixesSilence()
+void TstMixer::nothingPlayingMixesSilence()
 {
     Mixer mixer;
     const Mixer::VoiceId stopped = mixer.add(constant(1000, 5000));
@@ -150,7 +150,7 @@ void MixerTest::nothingPlayingMixesSilence()
     QVERIFY(!mixer.mix(out.data(), int(out.size())));
 }
 
-void MixerTest::removedVoiceIsGoneAndItsSoundFreed()
+void TstMixer::removedVoiceIsGoneAndItsSoundFreed()
 {
     Mixer mixer;
     auto sound = constant(1000, 5000);
@@ -174,5 +174,5 @@ void MixerTest::removedVoiceIsGoneAndItsSoundFreed()
     QCOMPARE(mixer.position(other), 300);
 }
 
-QTEST_MAIN(MixerTest)
-#include "audio_mixer.moc"
+QTEST_MAIN(TstMixer)
+#include "tst_mixer.moc"

@@ -20,7 +20,7 @@ import traceback
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "e2e"), os.path.join(here, "..", "..", "tools")]
 from xdisplay import Display, Failure as TestFailure, expect, run  # noqa: E402
-from e2e_game import Game  # noqa: E402
+from tst_installedgame import Game  # noqa: E402
 
 SKIP = 77
 TOOLS = ("dpkg-buildpackage", "dh", "lintian", "apt-get", "dpkg-deb", "Xvfb", "xdotool", "xwininfo")

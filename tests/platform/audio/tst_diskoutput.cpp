@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-class DiskOutputTest : public QObject
+class TstDiskOutput : public QObject
 {
     Q_OBJECT
 
@@ -42,7 +42,7 @@ std::size_t loudSamples(const std::vector<qint16> &samples)
 
 } // namespace
 
-void DiskOutputTest::initTestCase()
+void TstDiskOutput::initTestCase()
 {
     m_output = qEnvironmentVariable("SDL_DISKAUDIOFILE");
     QVERIFY2(!m_output.isEmpty(), "SDL_DISKAUDIOFILE is not set");
@@ -57,7 +57,7 @@ void DiskOutputTest::initTestCase()
     QVERIFY(wave::write(m_cue, wave::file(wave::pcm(16, 1, 44100), square)));
 }
 
-void DiskOutputTest::playedCueReachesTheOutput()
+void TstDiskOutput::playedCueReachesTheOutput()
 {
     MediaPlayer player;
     player.setFileName(m_cue);
@@ -74,7 +74,7 @@ void DiskOutputTest::playedCueReachesTheOutput()
 
 // After a silence the output closes, which writes out the file; the next play opens
 // the driver again, which starts the file afresh, and the cue must reach it too.
-void DiskOutputTest::cuePlayedAfterTheOutputClosedReachesTheNextOne()
+void TstDiskOutput::cuePlayedAfterTheOutputClosedReachesTheNextOne()
 {
     const AudioOutput &output = AudioOutput::instance();
     MediaPlayer player;
@@ -91,5 +91,5 @@ void DiskOutputTest::cuePlayedAfterTheOutputClosedReachesTheNextOne()
     }
 }
 
-QTEST_MAIN(DiskOutputTest)
-#include "audio_diskoutput.moc"
+QTEST_MAIN(TstDiskOutput)
+#include "tst_diskoutput.moc"

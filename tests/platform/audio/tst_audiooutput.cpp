@@ -17,7 +17,7 @@ constexpr qint64 cueSum = qint64(level) * cueFrames;
 
 } // namespace
 
-class OutputTest : public QObject
+class TstAudioOutput : public QObject
 {
     Q_OBJECT
 
@@ -46,18 +46,18 @@ private:
     qint64 m_heard = 0;          // the sum of every sample mixed so far
 };
 
-Mixer::VoiceId OutputTest::addVoice(int frames, std::int16_t value)
+Mixer::VoiceId TstAudioOutput::addVoice(int frames, std::int16_t value)
 {
     return m_output->mixer().add(std::make_shared<const Sound>(std::size_t(frames), value));
 }
 
-void OutputTest::play(Mixer::VoiceId voice)
+void TstAudioOutput::play(Mixer::VoiceId voice)
 {
     m_output->mixer().play(voice);
     m_output->start();
 }
 
-void OutputTest::pump(int buffers)
+void TstAudioOutput::pump(int buffers)
 {
     for (int i = 0; i < buffers; ++i) {
         const AudioSystem::DeviceId device = m_system->resumed();
@@ -68,7 +68,7 @@ void OutputTest::pump(int buffers)
 }
 
 // Everything the threads would do, in order, until the device has retired and closed.
-void OutputTest::runUntilQuiet()
+void TstAudioOutput::runUntilQuiet()
 {
     for (int step = 0; step < 100 * AudioOutput::idleBuffers; ++step) {
         if (m_system->runTask())
@@ -81,7 +81,7 @@ void OutputTest::runUntilQuiet()
 }
 
 // Quiet costs nothing: no device, nothing waiting to run.
-void OutputTest::checkQuiet()
+void TstAudioOutput::checkQuiet()
 {
     QVERIFY(m_system->devices.empty());
     QVERIFY(m_system->tasks.empty());
@@ -89,7 +89,7 @@ void OutputTest::checkQuiet()
     QVERIFY(!m_output->isClosing());
 }
 
-void OutputTest::init()
+void TstAudioOutput::init()
 {
     m_system = std::make_unique<ScriptedAudioSystem>();
     m_output = std::make_unique<AudioOutput>(*m_system);
@@ -98,7 +98,7 @@ void OutputTest::init()
     m_heard = 0;
 }
 
-void OutputTest::cleanup()
+void TstAudioOutput::cleanup()
 {
     // No device may outlive the test: it would be left open.
     m_system->beforeOpenAnswers = {};
@@ -112,7 +112,7 @@ void OutputTest::cleanup()
 // A play at any moment of the device's life is heard once, in full: not lost, not
 // counted as played by a device that is going, not mixed by two devices. Afterwards the
 // output still works.
-void OutputTest::playIsMixedOnceAtEveryStepOfTheLife_data()
+void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("singleOutput");
@@ -126,7 +126,7 @@ void OutputTest::playIsMixedOnceAtEveryStepOfTheLife_data()
     }
 }
 
-void OutputTest::playIsMixedOnceAtEveryStepOfTheLife()
+void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
 {
     QFETCH(QString, step);
     QFETCH(bool, singleOutput);
@@ -190,7 +190,7 @@ void OutputTest::playIsMixedOnceAtEveryStepOfTheLife()
 
 // A sound system that is not there yet, or went away, is tried again on a later play,
 // but not on every play: after a failure the voices count as played at once for a while.
-void OutputTest::failedOpenIsTriedAgainAfterAPause()
+void TstAudioOutput::failedOpenIsTriedAgainAfterAPause()
 {
     m_system->failingOpens = 1;
     play(m_cue);
@@ -221,14 +221,14 @@ void OutputTest::failedOpenIsTriedAgainAfterAPause()
 
 // A device whose sound server went away is dropped at once, and what was sounding goes
 // on on a new device, whichever of the old one's close and the new one's open runs first.
-void OutputTest::lostDeviceGivesWayToANewOne_data()
+void TstAudioOutput::lostDeviceGivesWayToANewOne_data()
 {
     QTest::addColumn<bool>("openFirst");
     QTest::newRow("the lost device closes first") << false;
     QTest::newRow("the new device opens first") << true;
 }
 
-void OutputTest::lostDeviceGivesWayToANewOne()
+void TstAudioOutput::lostDeviceGivesWayToANewOne()
 {
     QFETCH(bool, openFirst);
     const Mixer::VoiceId longCue = addVoice(10 * AudioOutput::bufferFrames, level);
@@ -252,7 +252,7 @@ void OutputTest::lostDeviceGivesWayToANewOne()
 }
 
 // With no thread to open a device on, a play is silent, not stuck; later ones try again.
-void OutputTest::noThreadToOpenOnMeansSilence()
+void TstAudioOutput::noThreadToOpenOnMeansSilence()
 {
     m_system->postRefused = true;
     play(m_cue);
@@ -269,7 +269,7 @@ void OutputTest::noThreadToOpenOnMeansSilence()
 
 // Start-up holds the output while the window paints its first frame: the start cue
 // waits, unmixed and not counted as played, and sounds in full once released.
-void OutputTest::heldOutputOpensOnRelease()
+void TstAudioOutput::heldOutputOpensOnRelease()
 {
     m_output->hold();
     play(m_cue);
@@ -290,5 +290,5 @@ void OutputTest::heldOutputOpensOnRelease()
     QCOMPARE(m_heard, 2 * cueSum);
 }
 
-QTEST_APPLESS_MAIN(OutputTest)
-#include "audio_output.moc"
+QTEST_APPLESS_MAIN(TstAudioOutput)
+#include "tst_audiooutput.moc"
