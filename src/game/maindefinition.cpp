@@ -10,11 +10,37 @@
 #include "windowframe.h"
 #include "windowstyle.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 
 namespace {
+// Fits a label to its text the first time it is shown. Measuring loads the label's
+// font, which the title screen, where the score panel is hidden, does not use.
+class FitToTextWhenShown : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FitToTextWhenShown(QLabel *label)
+        : QObject(label)
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *label, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            static_cast<QLabel *>(label)->adjustSize();
+            label->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 // How a label of the score panel is drawn: bold, top-aligned, in one colour.
 // A heading shrinks to its text; a number keeps its box to stay centred in it.
 struct LabelLook
@@ -36,7 +62,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect 
     palette.setColor(QPalette::WindowText, look.color);
     label->setPalette(palette);
     if (look.sizedToText)
-        label->adjustSize();
+        new FitToTextWhenShown(label);
     return label;
 }
 
@@ -161,3 +187,5 @@ void TForm1::createControls()
     setFixedFrame(this, Application::title());
     centreOnScreen(this);
 }
+
+#include "maindefinition.moc"

@@ -1,5 +1,6 @@
 #include "windowstyle.h"
 
+#include <QFontDatabase>
 #include <QPalette>
 #include <QPixmapCache>
 #include <QResource>
@@ -8,8 +9,16 @@
 QFont windowFont(int pixels, bool bold)
 {
     QFont font;
-    // Liberation Sans keeps the narrow metrics the layouts were measured with.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    // Liberation Sans keeps the narrow metrics the layouts were measured with. The
+    // family is chosen once here: handed a list whose first family is missing, Qt
+    // asks fontconfig for that family's fallbacks on every font it loads.
+    static const QString family = [] {
+        for (const char *name : {"MS Sans Serif", "Liberation Sans", "Arial"})
+            if (QFontDatabase::hasFamily(QLatin1String(name)))
+                return QString::fromLatin1(name);
+        return QString();
+    }();
+    font.setFamily(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     font.setBold(bold);

@@ -135,7 +135,7 @@ void TstWindows::scorePanelLabelsLookAsDefined_data()
     QTest::newRow("sum") << "Label2" << QPoint(15, 184) << "0" << 19 << QColor(Qt::white) << true;
 }
 
-// All of them bold; the headings are sized to their text. The numbers show the
+// All of them bold; the headings are sized to their text once shown. The numbers show the
 // level dealt, hidden, at start-up; its target is left to chance here.
 void TstWindows::scorePanelLabelsLookAsDefined()
 {
@@ -154,8 +154,12 @@ void TstWindows::scorePanelLabelsLookAsDefined()
     QVERIFY(label->font().bold());
     QCOMPARE(label->palette().color(QPalette::WindowText), colour);
     QCOMPARE(bool(label->alignment() & Qt::AlignHCenter), centred);
-    if (!centred)
-        QCOMPARE(label->width(), label->sizeHint().width());
+    if (!centred) {
+        // A heading is fitted to its text when the score panel first shows.
+        m_form->Uusi1->trigger();
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->size(), label->sizeHint());
+    }
 }
 
 // The first stacking order, bottom to top, is the order of the window's definition,
