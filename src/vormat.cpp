@@ -2,10 +2,10 @@
 // shows it; the about box, which waits hidden for the window's "Tietoja", is built
 // once that first frame is on the screen. The event loop runs until the main
 // window closes.
-#include "about.h"
-#include "application.h"
-#include "main.h"
-#include "windowstyle.h"
+#include "game/about.h"
+#include "platform/application.h"
+#include "game/main.h"
+#include "game/windowstyle.h"
 
 #include <memory>
 

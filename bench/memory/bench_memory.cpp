@@ -9,11 +9,11 @@
 // (a number of clicks, rising) it prints
 //   clicks <n> <peak RSS kB> <RSS kB> <heap in use kB> <ms since the first click> <blocks taken> <games>
 // Run it where the game's sound files are.
-#include "application.h"
+#include "platform/application.h"
 #include "floorwindow.h"
-#include "image.h"
-#include "main.h"
-#include "panel.h"
+#include "platform/image.h"
+#include "game/main.h"
+#include "platform/panel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "about.h"
+#include "game/about.h"
 
-#include "application.h"
-#include "image.h"
-#include "panel.h"
-#include "windowframe.h"
-#include "windowstyle.h"
+#include "platform/application.h"
+#include "platform/image.h"
+#include "platform/panel.h"
+#include "platform/windowframe.h"
+#include "game/windowstyle.h"
 
 #include <QLabel>
 #include <QLayout>

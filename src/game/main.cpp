@@ -1,14 +1,14 @@
 // The rules: dealing a level, taking a block, judging the sum against the target.
 // Every handler runs under the error reporter: a sound cue that fails abandons
 // the handler at that call, with whatever it changed before kept as it is.
-#include "main.h"
+#include "game/main.h"
 
-#include "about.h"
-#include "application.h"
-#include "image.h"
-#include "mediaplayer.h"
-#include "panel.h"
-#include "random.h"
+#include "game/about.h"
+#include "platform/application.h"
+#include "platform/image.h"
+#include "platform/audio/mediaplayer.h"
+#include "platform/panel.h"
+#include "platform/random.h"
 
 #include <QLabel>
 

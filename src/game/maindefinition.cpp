@@ -1,14 +1,14 @@
 // The main window's definition: every control with its place, look and name,
 // created in a fixed order. Later children lie above earlier ones, so the order
 // of the block images is also their first stacking order, bottom to top.
-#include "main.h"
+#include "game/main.h"
 
-#include "application.h"
-#include "image.h"
-#include "mediaplayer.h"
-#include "panel.h"
-#include "windowframe.h"
-#include "windowstyle.h"
+#include "platform/application.h"
+#include "platform/image.h"
+#include "platform/audio/mediaplayer.h"
+#include "platform/panel.h"
+#include "platform/windowframe.h"
+#include "game/windowstyle.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "windowstyle.h"
+#include "game/windowstyle.h"
 
 #include <QFontDatabase>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "application.h"
+#include "platform/application.h"
 
-#include "audio/audiooutput.h"
+#include "platform/audio/audiooutput.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "panel.h"
+#include "platform/panel.h"
 
 #include <QPainter>
 

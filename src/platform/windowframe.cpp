@@ -1,4 +1,4 @@
-#include "windowframe.h"
+#include "platform/windowframe.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // Usage: labelsheet OUT WIDTH HEIGHT PIXELS COLOR FROM TO
 // Writes, value after value, the green channel of each WIDTH x HEIGHT rendering:
 // it is the channel that tells both white and maroon text from the grey panel.
-#include "windowstyle.h"
+#include "game/windowstyle.h"
 
 #include <QApplication>
 #include <QFile>

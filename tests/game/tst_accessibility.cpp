@@ -1,6 +1,6 @@
 // What a screen reader sees: the blocks a player could click, by value, and
 // the numbers of the score panel; a level played through it alone.
-#include "about.h"
+#include "game/about.h"
 #include "gamefixture.h"
 #include "scriptedrandom.h"
 

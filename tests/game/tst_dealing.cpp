@@ -1,7 +1,7 @@
 // Dealing a level from scripted draws: who takes part, the target, where each
 // block lands, and the order in which the generator is asked.
 #include "gamefixture.h"
-#include "image.h"
+#include "platform/image.h"
 #include "scriptedrandom.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // Playing through the window: clicks at pixel positions of the board reach the
 // topmost shown block of a cell, and the labels tell the player what happened.
 #include "gamefixture.h"
-#include "image.h"
-#include "mediaplayer.h"
+#include "platform/image.h"
+#include "platform/audio/mediaplayer.h"
 #include "scriptedrandom.h"
 #include "wavefixtures.h"
 

@@ -1,9 +1,9 @@
 // A sound file that cannot be used: reported once, with the program's title as
 // caption, and the handler stops at the failing cue with what it changed kept.
-#include "application.h"
+#include "platform/application.h"
 #include "gamefixture.h"
-#include "image.h"
-#include "mediaplayer.h"
+#include "platform/image.h"
+#include "platform/audio/mediaplayer.h"
 #include "scriptedrandom.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // The windows as the player sees them: sizes and places, texts, menus, the
 // pointer over blocks, and the about box beside a running game.
-#include "about.h"
+#include "game/about.h"
 #include "gamefixture.h"
 #include "scriptedrandom.h"
 

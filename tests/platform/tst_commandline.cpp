@@ -1,6 +1,6 @@
 // The program takes no command line: Qt's own options given to it do nothing.
 // The application object is made here, before the tests run, from such options.
-#include "application.h"
+#include "platform/application.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // The platform's own messages follow the user's language: Finnish under a Finnish
 // locale, as written (English) otherwise. CTest runs this under LANG=fi_FI.UTF-8 and
 // under LANG=C.
-#include "application.h"
-#include "audio/mediaplayer.h"
-#include "error.h"
+#include "platform/application.h"
+#include "platform/audio/mediaplayer.h"
+#include "platform/error.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The platform layer's own logic: error texts and titles, the reporter that
 // every handler runs under, the random source, and clicks on an image.
-#include "application.h"
-#include "error.h"
-#include "image.h"
-#include "random.h"
-#include "windowframe.h"
+#include "platform/application.h"
+#include "platform/error.h"
+#include "platform/image.h"
+#include "platform/random.h"
+#include "platform/windowframe.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 // A long game played at random through the window: clicks anywhere on the board,
 // new games, the about box opened and closed. After every handler the rules'
 // invariants must hold.
-#include "about.h"
+#include "game/about.h"
 #include "gamefixture.h"
-#include "random.h"
+#include "platform/random.h"
 
 #include <QPushButton>
 

@@ -1,8 +1,8 @@
 #include "gamefixture.h"
 
-#include "application.h"
-#include "image.h"
-#include "panel.h"
+#include "platform/application.h"
+#include "platform/image.h"
+#include "platform/panel.h"
 #include "wavefixtures.h"
 
 #include <QDir>

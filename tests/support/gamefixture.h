@@ -3,10 +3,10 @@
 // and GameFixture, the base of every game test class, which holds the first two.
 #pragma once
 
-#include "image.h"
-#include "main.h"
-#include "mediaplayer.h"
-#include "panel.h"
+#include "platform/image.h"
+#include "game/main.h"
+#include "platform/audio/mediaplayer.h"
+#include "platform/panel.h"
 #include "scriptedrandom.h"
 
 #include <QByteArray>

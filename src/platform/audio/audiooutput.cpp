@@ -3,9 +3,9 @@
 // Locks, always taken in this order: the sound system's device lock (held around the
 // callback), then m_mutex, then the mixer's own. The system is never called with
 // m_mutex held, except to post a task.
-#include "audiooutput.h"
+#include "platform/audio/audiooutput.h"
 
-#include "sdlaudiosystem.h"
+#include "platform/audio/sdlaudiosystem.h"
 
 #include <algorithm>
 

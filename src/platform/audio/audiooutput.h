@@ -1,8 +1,8 @@
 // The one output device that all cues mix into.
 #pragma once
 
-#include "audiosystem.h"
-#include "mixer.h"
+#include "platform/audio/audiosystem.h"
+#include "platform/audio/mixer.h"
 
 #include <atomic>
 #include <mutex>

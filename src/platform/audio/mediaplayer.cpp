@@ -1,9 +1,9 @@
 // A sound cue: one wave file, opened once, played, stopped and rewound by the game.
-#include "mediaplayer.h"
+#include "platform/audio/mediaplayer.h"
 
-#include "audiooutput.h"
-#include "error.h"
-#include "wavedecoder.h"
+#include "platform/audio/audiooutput.h"
+#include "platform/error.h"
+#include "platform/audio/wavedecoder.h"
 
 // The player's voice in the mixer, removed from it when the last owner lets go.
 struct MediaPlayer::Voice

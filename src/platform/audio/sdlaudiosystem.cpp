@@ -1,8 +1,8 @@
 // The audio system over SDL, which is loaded by the first open.
-#include "sdlaudiosystem.h"
+#include "platform/audio/sdlaudiosystem.h"
 
-#include "audiooutput.h"
-#include "sdllibrary.h"
+#include "platform/audio/audiooutput.h"
+#include "platform/audio/sdllibrary.h"
 
 #include <system_error>
 #include <thread>

@@ -2,7 +2,7 @@
 // device, threads of our own and the steady clock.
 #pragma once
 
-#include "audiosystem.h"
+#include "platform/audio/audiosystem.h"
 
 class SdlAudioSystem final : public AudioSystem
 {

@@ -1,5 +1,5 @@
 // SDL, loaded when sound first needs it rather than with the program.
-#include "sdllibrary.h"
+#include "platform/audio/sdllibrary.h"
 
 #include <QLibrary>
 

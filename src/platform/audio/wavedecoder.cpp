@@ -1,15 +1,15 @@
 // Reads a whole wave file and decodes it into the mixer's format.
-#include "wavedecoder.h"
+#include "platform/audio/wavedecoder.h"
 
-#include "error.h"
-#include "wavecheck.h"
+#include "platform/error.h"
+#include "platform/audio/wavecheck.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
-#include "sdllibrary.h"
+#include "platform/audio/sdllibrary.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>

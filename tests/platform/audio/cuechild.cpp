@@ -1,7 +1,7 @@
 // Plays a cue each time a line "play" comes in on standard input, and ends at the end
 // of the input; tst_soundserver drives it while it starts and kills a sound server.
-#include "audio/mediaplayer.h"
-#include "error.h"
+#include "platform/audio/mediaplayer.h"
+#include "platform/error.h"
 #include "wavefixtures.h"
 
 #include <QCoreApplication>

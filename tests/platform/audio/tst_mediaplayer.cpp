@@ -1,7 +1,7 @@
 // The media player over a running output device (SDL's dummy driver, which consumes
 // buffers in real time and plays them nowhere).
-#include "audio/mediaplayer.h"
-#include "error.h"
+#include "platform/audio/mediaplayer.h"
+#include "platform/error.h"
 #include "wavefixtures.h"
 
 #include <QtTest>
