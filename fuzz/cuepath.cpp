@@ -78,7 +78,7 @@ std::string play(const std::shared_ptr<const Sound> &sound)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 CueRun runCue(std::span<const unsigned char> bytes)
 {

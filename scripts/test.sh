@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a warnings-as-errors build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails.
+# Checks the formatting, then builds and runs every test twice: a warnings-as-errors
+# build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, where any
+# report fails.
 # Between the two, the cue fuzzer runs for a minute (VORMAT_FUZZ_SECONDS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh clang-14 libclang-rt-14-dev
+scripts/install-deps.sh clang-14 libclang-rt-14-dev clang-format-14
+scripts/check-format.sh
 jobs=$(nproc)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMAT_WERROR=ON

@@ -3,9 +3,9 @@
 // once that first frame is on the screen. The event loop runs until the main
 // window closes.
 #include "game/about.h"
-#include "platform/application.h"
 #include "game/main.h"
 #include "game/windowstyle.h"
+#include "platform/application.h"
 
 #include <memory>
 

@@ -90,7 +90,7 @@ void report(const char *what, std::vector<double> &times)
                 times.back());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -141,8 +141,8 @@ int main(int argc, char *argv[])
             return 1;
     }
 
-    std::printf("%-32s %6s %9s %9s %9s   (ms, play call to first mix + one buffer)\n", "", "plays", "min",
-                "median", "max");
+    std::printf("%-32s %6s %9s %9s %9s   (ms, play call to first mix + one buffer)\n", "", "plays", "min", "median",
+                "max");
     report("device running", warm);
     report("opened after a silence", cold);
     report("opened while the last closes", closing);

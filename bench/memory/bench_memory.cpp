@@ -9,10 +9,10 @@
 // (a number of clicks, rising) it prints
 //   clicks <n> <peak RSS kB> <RSS kB> <heap in use kB> <ms since the first click> <blocks taken> <games>
 // Run it where the game's sound files are.
-#include "platform/application.h"
 #include "floorwindow.h"
-#include "platform/image.h"
 #include "game/main.h"
+#include "platform/application.h"
+#include "platform/image.h"
 #include "platform/panel.h"
 
 #include <QAction>
@@ -57,7 +57,8 @@ void printMemory(const char *what)
 // A level can run out of blocks below its target; then only a new game goes on.
 bool anyBlockShown(const TForm1 &form)
 {
-    return std::any_of(form.blocks().begin(), form.blocks().end(), [](const Image *block) { return block->isVisible(); });
+    return std::any_of(form.blocks().begin(), form.blocks().end(),
+                       [](const Image *block) { return block->isVisible(); });
 }
 
 void settle(QWidget &window)
@@ -88,8 +89,7 @@ void play(TForm1 &form, const QList<int> &checkpoints)
             if (!form.Panel1->isVisible() || !anyBlockShown(form))
                 form.Uusi1->trigger();
             const QPoint onBoard(64 * cell(chance) + 8 + pixel(chance), 64 * cell(chance) + 8 + pixel(chance));
-            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                              form.Panel1->mapTo(&form, onBoard));
+            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, form.Panel1->mapTo(&form, onBoard));
             QCoreApplication::processEvents();  // paint what the click changed, as a player would see it
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -100,7 +100,7 @@ void play(TForm1 &form, const QList<int> &checkpoints)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

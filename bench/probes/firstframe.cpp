@@ -25,7 +25,10 @@
 
 namespace {
 
-struct Rect { int x1, y1, x2, y2; };  // QRect, returned in registers
+struct Rect
+{
+    int x1, y1, x2, y2;
+};  // QRect, returned in registers
 using Flush = void (*)(void *store, const void *region, void *window, const void *offset);
 using Geometry = Rect (*)(const void *window);
 using WinId = std::uintptr_t (*)(const void *window);
@@ -85,11 +88,11 @@ __attribute__((destructor)) void reportExit()
     report(line, std::snprintf(line, sizeof line, "exit %lld\n", nowNs()));
 }
 
-} // namespace
+}  // namespace
 
 // Takes the place of QBackingStore::flush(const QRegion &, QWindow *, const QPoint &).
-extern "C" void flushProbe(void *store, const void *region, void *window, const void *offset)
-    __asm__("_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint");
+extern "C" void flushProbe(void *store, const void *region, void *window,
+                           const void *offset) __asm__("_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint");
 
 extern "C" void flushProbe(void *store, const void *region, void *window, const void *offset)
 {
@@ -107,9 +110,9 @@ extern "C" void flushProbe(void *store, const void *region, void *window, const 
     const char *exec = std::getenv("BENCH_EXEC_NS");
     const Rect r = geometry(window);
     char line[256];
-    const int length = std::snprintf(line, sizeof line, "frame %s %lld %lu %d %d %d %d %ld\n",
-                                     exec ? exec : "0", frame, static_cast<unsigned long>(winId(window)),
-                                     r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1, peakRssKb());
+    const int length = std::snprintf(line, sizeof line, "frame %s %lld %lu %d %d %d %d %ld\n", exec ? exec : "0", frame,
+                                     static_cast<unsigned long>(winId(window)), r.x1, r.y1, r.x2 - r.x1 + 1,
+                                     r.y2 - r.y1 + 1, peakRssKb());
     report(line, length);
     if (std::getenv("BENCH_EXIT_AT_FRAME"))
         _exit(0);

@@ -47,7 +47,8 @@ class Player
 {
 public:
     Player(pid_t pid, Window window)
-        : m_display(XOpenDisplay(nullptr)), m_window(window)
+        : m_display(XOpenDisplay(nullptr))
+        , m_window(window)
     {
         if (!m_display)
             fail("cannot open the display");
@@ -157,8 +158,7 @@ private:
         XWindowAttributes attributes;
         XGetWindowAttributes(m_display, id, &attributes);
         m_popup = {id, attributes.x, attributes.y, attributes.width, attributes.height};
-        std::printf("popup %lld %lu %d %d %d %d\n", nowNs(), id, m_popup.x, m_popup.y, m_popup.width,
-                    m_popup.height);
+        std::printf("popup %lld %lu %d %d %d %d\n", nowNs(), id, m_popup.x, m_popup.y, m_popup.width, m_popup.height);
     }
 
     bool processEnded()
@@ -194,7 +194,7 @@ int number(const char *text)
     return static_cast<int>(value);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -1,10 +1,10 @@
 #include "game/about.h"
 
+#include "game/windowstyle.h"
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/panel.h"
 #include "platform/windowframe.h"
-#include "game/windowstyle.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -43,7 +43,7 @@ Image *makeTile(QWidget *parent, const char *name, int value, QRect geometry)
     tile->setGeometry(geometry);
     return tile;
 }
-} // namespace
+}  // namespace
 
 TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)

@@ -19,11 +19,11 @@ public:
     Panel *Panel1 = nullptr;
     Image *ProgramIcon = nullptr;  // the nine tile
     QLabel *ProductName = nullptr;
-    QLabel *Version = nullptr;     // "code, graphics and sounds:"
-    QLabel *Comments = nullptr;    // the credit
+    QLabel *Version = nullptr;        // "code, graphics and sounds:"
+    QLabel *Comments = nullptr;       // the credit
     QPushButton *OKButton = nullptr;  // "SELVÄ!" — got it!
-    QLabel *Label1 = nullptr;      // the rules
-    Image *Image1 = nullptr;       // the five tile
+    QLabel *Label1 = nullptr;         // the rules
+    Image *Image1 = nullptr;          // the five tile
 
     void OKButtonClick();
 };

@@ -5,8 +5,8 @@
 
 #include "game/about.h"
 #include "platform/application.h"
-#include "platform/image.h"
 #include "platform/audio/mediaplayer.h"
+#include "platform/image.h"
 #include "platform/panel.h"
 #include "platform/random.h"
 
@@ -15,7 +15,7 @@
 namespace {
 // Values by block index: one 1, three 3s, five 5s, seven 7s and nine 9s.
 constexpr std::array<std::int32_t, TForm1::blockCount> blockValues = {
-    1, 3, 3, 3, 5, 5, 5, 5, 5, 7, 7, 7, 7, 7, 7, 7, 9, 9, 9, 9, 9, 9, 9, 9, 9,
+        1, 3, 3, 3, 5, 5, 5, 5, 5, 7, 7, 7, 7, 7, 7, 7, 9, 9, 9, 9, 9, 9, 9, 9, 9,
 };
 
 // The score wraps as 32-bit two's complement instead of overflowing.
@@ -28,16 +28,16 @@ void showNumber(QLabel *label, std::int32_t value)
 {
     label->setText(QString::number(value));
 }
-} // namespace
+}  // namespace
 
 TForm1::TForm1(std::unique_ptr<RandomSource> random)
     : m_random(std::move(random))
 {
     createControls();
     m_blocks = {
-        YKKONEN, KOLMO1, KOLMO2, KOLMO3, VIISI1, VIISI2, VIISI3, VIISI4, VIISI5,
-        SEITSE1, SEITSE2, SEITSE3, SEITSE4, SEITSE5, SEITSE6, SEITSE7,
-        YSI1, YSI2, YSI3, YSI4, YSI5, YSI6, YSI7, YSI8, YSI9,
+            YKKONEN, KOLMO1,  KOLMO2,  KOLMO3,  VIISI1,  VIISI2,  VIISI3,  VIISI4, VIISI5,
+            SEITSE1, SEITSE2, SEITSE3, SEITSE4, SEITSE5, SEITSE6, SEITSE7, YSI1,   YSI2,
+            YSI3,    YSI4,    YSI5,    YSI6,    YSI7,    YSI8,    YSI9,
     };
     connectEvents();
     guarded([this] { FormCreate(); });

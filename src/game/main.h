@@ -46,38 +46,38 @@ public:
     Image *Image1 = nullptr;   // title picture
     Panel *Panel1 = nullptr;   // the board
     Image *YKKONEN = nullptr;  // the one (1)
-    Image *KOLMO2 = nullptr, *KOLMO1 = nullptr, *KOLMO3 = nullptr;  // threes
-    Image *VIISI1 = nullptr, *VIISI2 = nullptr, *VIISI3 = nullptr, *VIISI4 = nullptr,  // fives
-          *VIISI5 = nullptr;
-    Image *SEITSE1 = nullptr, *SEITSE2 = nullptr, *SEITSE7 = nullptr, *SEITSE6 = nullptr,  // sevens
-          *SEITSE5 = nullptr, *SEITSE4 = nullptr, *SEITSE3 = nullptr;
-    Image *YSI1 = nullptr, *YSI2 = nullptr, *YSI7 = nullptr, *YSI6 = nullptr, *YSI5 = nullptr,  // nines
-          *YSI4 = nullptr, *YSI3 = nullptr, *YSI8 = nullptr, *YSI9 = nullptr;
+    // The threes, fives, sevens and nines.
+    Image *KOLMO2 = nullptr, *KOLMO1 = nullptr, *KOLMO3 = nullptr;
+    Image *VIISI1 = nullptr, *VIISI2 = nullptr, *VIISI3 = nullptr, *VIISI4 = nullptr, *VIISI5 = nullptr;
+    Image *SEITSE1 = nullptr, *SEITSE2 = nullptr, *SEITSE7 = nullptr, *SEITSE6 = nullptr, *SEITSE5 = nullptr,
+          *SEITSE4 = nullptr, *SEITSE3 = nullptr;
+    Image *YSI1 = nullptr, *YSI2 = nullptr, *YSI7 = nullptr, *YSI6 = nullptr, *YSI5 = nullptr, *YSI4 = nullptr,
+          *YSI3 = nullptr, *YSI8 = nullptr, *YSI9 = nullptr;
     MediaPlayer *MediaPlayer1 = nullptr;  // overshoot cue
     MediaPlayer *MediaPlayer2 = nullptr;  // hit cue
     MediaPlayer *MediaPlayer3 = nullptr;  // start cue
     MediaPlayer *MediaPlayer4 = nullptr;  // click cue
-    Panel *Panel2 = nullptr;   // the score panel
-    QLabel *Label5 = nullptr;  // score
-    QLabel *Label7 = nullptr;  // "KENTTÄ" heading
-    QLabel *Label6 = nullptr;  // level
-    QLabel *Label3 = nullptr;  // "TAVOITE" heading
-    QLabel *Label4 = nullptr;  // target
-    QLabel *Label1 = nullptr;  // "SUMMA" heading
-    QLabel *Label2 = nullptr;  // sum
-    QMenu *Tiedosto1 = nullptr;  // "Tiedosto" — File
-    QAction *Uusi1 = nullptr;    // "Uusi" — new game
-    QAction *Lopeta1 = nullptr;  // "Lopeta" — quit
-    QMenu *Tietoja1 = nullptr;   // "Ohje" — Help
-    QAction *Tietoja2 = nullptr; // "Tietoja" — About
+    Panel *Panel2 = nullptr;              // the score panel
+    QLabel *Label5 = nullptr;             // score
+    QLabel *Label7 = nullptr;             // "KENTTÄ" heading
+    QLabel *Label6 = nullptr;             // level
+    QLabel *Label3 = nullptr;             // "TAVOITE" heading
+    QLabel *Label4 = nullptr;             // target
+    QLabel *Label1 = nullptr;             // "SUMMA" heading
+    QLabel *Label2 = nullptr;             // sum
+    QMenu *Tiedosto1 = nullptr;           // "Tiedosto" — File
+    QAction *Uusi1 = nullptr;             // "Uusi" — new game
+    QAction *Lopeta1 = nullptr;           // "Lopeta" — quit
+    QMenu *Tietoja1 = nullptr;            // "Ohje" — Help
+    QAction *Tietoja2 = nullptr;          // "Tietoja" — About
 
     // Game state, from the moment the window exists; nothing else initialises it.
-    std::int32_t ARVO = 0;      // value of the block taken last
-    std::int8_t KOKO = 3;       // cells along each side of the board
-    std::int32_t SUMMA = 0;     // sum of the blocks taken this level
-    std::int32_t TAVOITE = 0;   // target of this level
-    std::int32_t PISTEET = 10;  // score
-    std::int32_t KENTTA = 0;    // level number since the last new game
+    std::int32_t ARVO = 0;                   // value of the block taken last
+    std::int8_t KOKO = 3;                    // cells along each side of the board
+    std::int32_t SUMMA = 0;                  // sum of the blocks taken this level
+    std::int32_t TAVOITE = 0;                // target of this level
+    std::int32_t PISTEET = 10;               // score
+    std::int32_t KENTTA = 0;                 // level number since the last new game
     std::array<bool, blockCount> NAKYVAT{};  // block i is on the board: in play and not taken
 
     // The blocks in index order, the order dealing and showing walk them.
@@ -88,10 +88,10 @@ public:
     void PAIVITA();  // show the blocks on the board and judge the level
 
     void YKKONENClick(QObject *Sender);  // take a clicked block
-    void FormCreate();    // start-up: chance, sounds, the first hidden deal
-    void Uusi1Click();    // new game
-    void Lopeta1Click();  // quit
-    void Tietoja2Click(); // about box
+    void FormCreate();                   // start-up: chance, sounds, the first hidden deal
+    void Uusi1Click();                   // new game
+    void Lopeta1Click();                 // quit
+    void Tietoja2Click();                // about box
 
     // The about box "Tietoja" shows, told by whoever builds both windows. Until
     // then, and once the box is destroyed, "Tietoja" is disabled.

@@ -3,12 +3,12 @@
 // of the block images is also their first stacking order, bottom to top.
 #include "game/main.h"
 
+#include "game/windowstyle.h"
 #include "platform/application.h"
-#include "platform/image.h"
 #include "platform/audio/mediaplayer.h"
+#include "platform/image.h"
 #include "platform/panel.h"
 #include "platform/windowframe.h"
-#include "game/windowstyle.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -83,15 +83,15 @@ MediaPlayer *makePlayer(QObject *owner, const char *name)
     player->setObjectName(QLatin1String(name));
     return player;
 }
-} // namespace
+}  // namespace
 
 void TForm1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VORMAT"));
     // A fixed border with only the system menu and the close button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setFont(windowFont(11, false));
     setWindowIcon(programIcon());
 

@@ -64,7 +64,7 @@ QImage unpacked(const QResource &resource)
     image.setColorTable(table);
     return image;
 }
-} // namespace
+}  // namespace
 
 QPixmap picture(const QString &name)
 {

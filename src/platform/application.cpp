@@ -49,8 +49,9 @@ QString startingProgram;
 void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
-        const QString line = Application::titleOf(startingProgram) + QStringLiteral(": ")
-            + translated("Application", QT_TRANSLATE_NOOP("Application", "no display could be opened.")) + '\n';
+        const QString line
+                = Application::titleOf(startingProgram) + QStringLiteral(": ")
+                  + translated("Application", QT_TRANSLATE_NOOP("Application", "no display could be opened.")) + '\n';
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::_Exit(1);
     }
@@ -64,7 +65,8 @@ class AfterFirstFrame : public QObject
 {
 public:
     AfterFirstFrame(QWindow *window, std::function<void()> work)
-        : QObject(window), m_work(std::move(work))
+        : QObject(window)
+        , m_work(std::move(work))
     {
         window->installEventFilter(this);
         QTimer::singleShot(1000, this, &AfterFirstFrame::run);
@@ -92,7 +94,7 @@ private:
     std::function<void()> m_work;
 };
 
-} // namespace
+}  // namespace
 
 Application::Application(int &argc, char **argv)
 {
@@ -133,8 +135,8 @@ void Application::loadTranslations(const QLocale &locale)
     const bool running = QCoreApplication::instance() != nullptr;
     if (running)
         QCoreApplication::removeTranslator(&translator());
-    const bool loaded
-        = translator().load(locale, QStringLiteral("platform"), QStringLiteral("_"), QStringLiteral(":/translations"));
+    const bool loaded = translator().load(locale, QStringLiteral("platform"), QStringLiteral("_"),
+                                          QStringLiteral(":/translations"));
     if (loaded && running)
         QCoreApplication::installTranslator(&translator());
 }

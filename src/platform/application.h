@@ -54,7 +54,7 @@ private:
 
 // Runs an event handler. An error it raises abandons it at the failing step and
 // is reported; the event loop then carries on. No exception may leave a Qt slot.
-template <typename Handler>
+template<typename Handler>
 void guarded(Handler &&handler) noexcept
 {
     try {

@@ -50,7 +50,7 @@ QAccessibleInterface *imageAccessibleFactory(const QString &className, QObject *
         return new ImageAccessible(static_cast<Image *>(object));
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 Image::Image(QWidget *parent)
     : QWidget(parent)

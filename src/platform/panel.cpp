@@ -24,7 +24,7 @@ QRect drawBevel(QPainter &painter, QRect rect, Panel::Bevel bevel, int width)
     }
     return rect;
 }
-} // namespace
+}  // namespace
 
 Panel::Panel(QWidget *parent)
     : QWidget(parent)

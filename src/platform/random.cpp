@@ -5,7 +5,8 @@
 Random::Random() = default;
 
 Random::Random(std::uint32_t fixedSeed)
-    : m_engine(fixedSeed), m_fixed(true)
+    : m_engine(fixedSeed)
+    , m_fixed(true)
 {
 }
 

@@ -9,8 +9,8 @@ class RandomSource
 public:
     virtual ~RandomSource() = default;
 
-    virtual void randomize() = 0;    // seed from the clock, once at start-up
-    virtual int random(int n) = 0;   // uniform 0 <= r < n, for n >= 1
+    virtual void randomize() = 0;   // seed from the clock, once at start-up
+    virtual int random(int n) = 0;  // uniform 0 <= r < n, for n >= 1
 };
 
 // The generator the game runs with: std::mt19937 and a bounded draw of our own,

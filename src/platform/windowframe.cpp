@@ -22,7 +22,8 @@ class FrameCentring : public QObject
 {
 public:
     explicit FrameCentring(QWidget *window)
-        : QObject(window), m_window(window)
+        : QObject(window)
+        , m_window(window)
     {
     }
 
@@ -58,7 +59,7 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return found;
 }
 #endif
-} // namespace
+}  // namespace
 
 QPoint centredPlace(const QRect &available, const QSize &frame)
 {
@@ -91,8 +92,8 @@ void setFixedFrame(QWidget *window, const QString &title)
     enum : uint32_t { Functions = 1, Decorations = 2 };
     enum : uint32_t { FunctionMove = 4, FunctionClose = 32 };
     enum : uint32_t { DecorBorder = 2, DecorTitle = 8, DecorMenu = 16 };
-    const uint32_t hints[5] = {Functions | Decorations, FunctionMove | FunctionClose,
-                               DecorBorder | DecorTitle | DecorMenu, 0, 0};
+    const uint32_t hints[5]
+            = {Functions | Decorations, FunctionMove | FunctionClose, DecorBorder | DecorTitle | DecorMenu, 0, 0};
     const xcb_atom_t motif = atom(connection, "_MOTIF_WM_HINTS");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
 

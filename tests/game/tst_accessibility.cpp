@@ -37,8 +37,9 @@ QList<QAccessibleInterface *> pressableButtons(QWidget *window)
 {
     QList<QAccessibleInterface *> buttons;
     for (QAccessibleInterface *node : tree(window)) {
-        const bool pressable = node->actionInterface()
-                               && node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
+        const bool pressable
+                = node->actionInterface()
+                  && node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
         if (node->role() == QAccessible::Button && !node->state().invisible && pressable)
             buttons << node;
     }
@@ -53,7 +54,7 @@ std::unique_ptr<TForm1> shownGame(std::uint32_t seed)
         qFatal("window not shown");
     return form;
 }
-} // namespace
+}  // namespace
 
 void TstAccessibility::onlyTheTopBlockOfACellIsPressable()
 {

@@ -33,7 +33,7 @@ std::vector<int> oneDealOfDraws()
     asked.insert(asked.end(), 50, 3);
     return asked;
 }
-} // namespace
+}  // namespace
 
 void TstDealing::startUpDealsOnceBehindHiddenPanels()
 {

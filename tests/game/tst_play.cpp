@@ -1,8 +1,8 @@
 // Playing through the window: clicks at pixel positions of the board reach the
 // topmost shown block of a cell, and the labels tell the player what happened.
 #include "gamefixture.h"
-#include "platform/image.h"
 #include "platform/audio/mediaplayer.h"
+#include "platform/image.h"
 #include "scriptedrandom.h"
 #include "wavefixtures.h"
 
@@ -40,7 +40,7 @@ bool clickCueStarted(const MediaPlayer &cue)
 {
     return cue.isPlaying() || (cue.position() > 0 && cue.position() == cue.length());
 }
-} // namespace
+}  // namespace
 
 void TstPlay::cleanup()
 {
@@ -84,7 +84,7 @@ void TstPlay::clickOnAnEmptyCellDoesNothing()
     TForm1 &form = *m_form;
     const Labels before = labels(form);
     clickBoard(form, cellCentre(2, 2));
-    clickBoard(form, QPoint(4, 4));  // the board's bevel
+    clickBoard(form, QPoint(4, 4));                      // the board's bevel
     clickBoard(form, cellCentre(0, 0) + QPoint(32, 0));  // the gap beside a block
     QCOMPARE(labels(form), before);
     QCOMPARE(form.SUMMA, 0);
@@ -119,8 +119,8 @@ void TstPlay::judging_data()
     // The blocks in play lie one to a cell, in index order along the rows.
     QTest::newRow("met exactly") << only({Viisi1, Viisi2}) << std::vector<int>{0, 1} << 60
                                  << QStringLiteral("MediaPlayer2");
-    QTest::newRow("met with blocks left") << only({Ykkonen, Seitse1, Seitse2, Ysi1, Ysi2})
-                                          << std::vector<int>{1, 3, 4} << 60 << QStringLiteral("MediaPlayer2");
+    QTest::newRow("met with blocks left") << only({Ykkonen, Seitse1, Seitse2, Ysi1, Ysi2}) << std::vector<int>{1, 3, 4}
+                                          << 60 << QStringLiteral("MediaPlayer2");
     QTest::newRow("passed by one") << only({Ykkonen, Seitse1, Ysi1}) << std::vector<int>{2, 1} << -15
                                    << QStringLiteral("MediaPlayer1");
     QTest::newRow("passed by far") << only({Ysi1, Ysi2}) << std::vector<int>{0, 1} << -15
@@ -197,7 +197,7 @@ void TstPlay::scoreWrapsInsteadOfOverflowing()
 void TstPlay::newGame_data()
 {
     QTest::addColumn<int>("clicksFirst");  // clicks on cell (0, 0) before the new game
-    QTest::addColumn<QString>("top");  // on top of the new game's one cell: taken nines stay below
+    QTest::addColumn<QString>("top");      // on top of the new game's one cell: taken nines stay below
     QTest::newRow("from the title") << 0 << "YSI2";
     QTest::newRow("while playing") << 1 << "YSI1";
     QTest::newRow("after game over") << 2 << "KOLMO1";

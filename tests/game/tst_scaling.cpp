@@ -30,7 +30,7 @@ void TstScaling::pictureIsDoubledPixelForPixel()
     QCOMPARE(shown.size(), QSize(120, 120));
     const int index = int(std::find(form.blocks().begin(), form.blocks().end(), block) - form.blocks().begin());
     const QImage tile = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/block%1.png").arg(TForm1::blockValue(index)))
-                            .convertToFormat(QImage::Format_RGB32);
+                                .convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)
             QCOMPARE(QColor(shown.pixel(x, y)), QColor(tile.pixel(x / 2, y / 2)));
@@ -49,8 +49,8 @@ void TstScaling::clicksLandOnTheirCells()
 
     // Corners and centres of cells, each taking that cell's nine; four nines
     // stay below the target of 45.
-    const QList<QPoint> points = {cellCentre(0, 0) + QPoint(-30, -30), cellCentre(1, 0), cellCentre(2, 0) + QPoint(29, 29),
-                                  cellCentre(0, 1) + QPoint(29, -30)};
+    const QList<QPoint> points = {cellCentre(0, 0) + QPoint(-30, -30), cellCentre(1, 0),
+                                  cellCentre(2, 0) + QPoint(29, 29), cellCentre(0, 1) + QPoint(29, -30)};
     int expectedSum = 0;
     for (const QPoint &point : points) {
         const int column = (point.x() - 8) / 64, row = (point.y() - 8) / 64;

@@ -1,9 +1,9 @@
 // A sound file that cannot be used: reported once, with the program's title as
 // caption, and the handler stops at the failing cue with what it changed kept.
-#include "platform/application.h"
 #include "gamefixture.h"
-#include "platform/image.h"
+#include "platform/application.h"
 #include "platform/audio/mediaplayer.h"
+#include "platform/image.h"
 #include "scriptedrandom.h"
 
 #include <QAbstractButton>
@@ -16,7 +16,10 @@ class TstSoundFailures : public GameFixture
     Q_OBJECT
 
 public:
-    TstSoundFailures() : GameFixture(Errors::Expected) {}
+    TstSoundFailures()
+        : GameFixture(Errors::Expected)
+    {
+    }
 
 private slots:
     void unusableClickCue_data();
@@ -41,7 +44,7 @@ bool nothingDealt(const TForm1 &form)
 {
     return form.KENTTA == 0 && std::none_of(form.NAKYVAT.begin(), form.NAKYVAT.end(), [](bool b) { return b; });
 }
-} // namespace
+}  // namespace
 
 void TstSoundFailures::unusableClickCue_data()
 {
@@ -135,8 +138,8 @@ void TstSoundFailures::missingCueStopsStartUpThere()
 
     QCOMPARE(errors.texts.size(), 1);
     QVERIFY2(errors.texts.first().contains(missing), qPrintable(errors.texts.first()));
-    const std::array<const MediaPlayer *, 4> players = {form.MediaPlayer1, form.MediaPlayer2, form.MediaPlayer3,
-                                                        form.MediaPlayer4};
+    const std::array<const MediaPlayer *, 4> players
+            = {form.MediaPlayer1, form.MediaPlayer2, form.MediaPlayer3, form.MediaPlayer4};
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(players[i]->isOpen(), i < opened);
         QVERIFY(!players[i]->isPlaying());

@@ -69,7 +69,8 @@ void TstWindows::mainWindowHasAFixedClientArea()
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
-    const QImage icon = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/icon.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage icon = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/icon.png"))
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage shownIcon = form.windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format());
     QCOMPARE(shownIcon, icon);
 }
@@ -82,7 +83,7 @@ void TstWindows::windowsAndCuesAreKnownByTheirClass()
     QCOMPARE(m_about->metaObject()->className(), "TAboutBox");
     const QList<MediaPlayer *> cues = m_form->findChildren<MediaPlayer *>();
     QCOMPARE(cues, (QList<MediaPlayer *>{m_form->MediaPlayer1, m_form->MediaPlayer2, m_form->MediaPlayer3,
-                                          m_form->MediaPlayer4}));
+                                         m_form->MediaPlayer4}));
 }
 
 void TstWindows::titleStateShowsOnlyThePictureAndMenu()
@@ -166,9 +167,10 @@ void TstWindows::scorePanelLabelsLookAsDefined()
 // which is not the order of the block indices.
 void TstWindows::blocksAreStackedInTheirDefinedOrder()
 {
-    const QStringList defined = {"YKKONEN", "KOLMO2", "KOLMO1", "KOLMO3", "VIISI1", "VIISI2", "VIISI3", "VIISI4",
-                                 "VIISI5", "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4",
-                                 "SEITSE3", "YSI1", "YSI2", "YSI7", "YSI6", "YSI5", "YSI4", "YSI3", "YSI8", "YSI9"};
+    const QStringList defined
+            = {"YKKONEN", "KOLMO2",  "KOLMO1",  "KOLMO3",  "VIISI1",  "VIISI2",  "VIISI3",  "VIISI4", "VIISI5",
+               "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4", "SEITSE3", "YSI1",   "YSI2",
+               "YSI7",    "YSI6",    "YSI5",    "YSI4",    "YSI3",    "YSI8",    "YSI9"};
     QStringList stacked;
     for (const QObject *child : m_form->Panel1->children())
         stacked << child->objectName();
@@ -218,7 +220,8 @@ void TstWindows::negativeScoreFitsCentred()
     QVERIFY2(right > left, "no text drawn");
     const int spaceLeft = left, spaceRight = shown.width() - 1 - right;
     QVERIFY2(spaceLeft > 0 && spaceRight > 0, "the score does not fit");
-    QVERIFY2(std::abs(spaceLeft - spaceRight) <= 2, qPrintable(QStringLiteral("%1 px left, %2 px right").arg(spaceLeft).arg(spaceRight)));
+    QVERIFY2(std::abs(spaceLeft - spaceRight) <= 2,
+             qPrintable(QStringLiteral("%1 px left, %2 px right").arg(spaceLeft).arg(spaceRight)));
 }
 
 // The box is not modal: the game can be played while it is open, and opening
@@ -280,7 +283,7 @@ QImage tile(int value)
 {
     return QImage(QStringLiteral(VORMAT_PICTURES_DIR "/block%1.png").arg(value)).convertToFormat(QImage::Format_RGB32);
 }
-} // namespace
+}  // namespace
 
 // Everything the box shows, read back from its controls and its pixels.
 void TstWindows::aboutBoxShowsItsTextsTilesAndColours()

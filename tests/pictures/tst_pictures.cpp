@@ -22,8 +22,7 @@ QString iconName(int size)
 
 QStringList allPictures()
 {
-    QStringList names = {"block1.png", "block3.png", "block5.png", "block7.png", "block9.png", "title.png",
-                         "icon.png"};
+    QStringList names = {"block1.png", "block3.png", "block5.png", "block7.png", "block9.png", "title.png", "icon.png"};
     for (int size : IconSizes)
         names << iconName(size);
     return names;
@@ -50,16 +49,18 @@ int sign(int v)
 }
 
 // Title joints: a run of rows or columns that must be dark.
-struct Joint {
+struct Joint
+{
     Qt::Orientation along;
     int first, last;
 };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Joint)
 
-class TstPictures : public QObject {
+class TstPictures : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -201,11 +202,14 @@ void TstPictures::titlePaletteIsGreysUpTo230()
 void TstPictures::titleJointsAreDark_data()
 {
     QTest::addColumn<Joint>("joint");
-    const QList<Joint> rows = {{Qt::Horizontal, 0, 2}, {Qt::Horizontal, 61, 62}, {Qt::Horizontal, 121, 122},
-                               {Qt::Horizontal, 181, 182}, {Qt::Horizontal, 241, 243}};
-    const QList<Joint> columns = {{Qt::Vertical, 0, 2}, {Qt::Vertical, 62, 63}, {Qt::Vertical, 123, 124},
-                                  {Qt::Vertical, 184, 185}, {Qt::Vertical, 245, 246}, {Qt::Vertical, 306, 307},
-                                  {Qt::Vertical, 368, 370}};
+    const QList<Joint> rows = {{Qt::Horizontal, 0, 2},
+                               {Qt::Horizontal, 61, 62},
+                               {Qt::Horizontal, 121, 122},
+                               {Qt::Horizontal, 181, 182},
+                               {Qt::Horizontal, 241, 243}};
+    const QList<Joint> columns
+            = {{Qt::Vertical, 0, 2},     {Qt::Vertical, 62, 63},   {Qt::Vertical, 123, 124}, {Qt::Vertical, 184, 185},
+               {Qt::Vertical, 245, 246}, {Qt::Vertical, 306, 307}, {Qt::Vertical, 368, 370}};
     for (const Joint &j : rows)
         QTest::addRow("rows %d-%d", j.first, j.last) << j;
     for (const Joint &j : columns)
@@ -274,14 +278,14 @@ void TstPictures::iconUsesStandardColours()
     QFETCH(QString, name);
     const QImage icon = load(name);
     const QList<QRgb> standard = {
-        qRgb(0, 0, 0), qRgb(128, 0, 0), qRgb(0, 128, 0), qRgb(128, 128, 0),
-        qRgb(0, 0, 128), qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0),
-        qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
+            qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+            qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
     };
     QList<QRgb> palette;
     for (QRgb c : icon.colorTable())
-        palette.append(c | 0xff000000); // the one see-through entry still names its colour
+        palette.append(c | 0xff000000);  // the one see-through entry still names its colour
     QCOMPARE(palette, standard);
 
     // The torch's flame and the dark blue disc are there, at every size: each of

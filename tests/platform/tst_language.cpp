@@ -27,7 +27,7 @@ QString openError(MediaPlayer &player)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 void TstLanguage::messagesFollowTheLocale()
 {

@@ -33,16 +33,26 @@ void TstPlatform::messageTextEndsWithAFullStop_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "No MCI device open" << "No MCI device open.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("comma") << "Wait," << "Wait,";
-    QTest::newRow("exclamation") << "Oops!" << "Oops!";
-    QTest::newRow("bracket") << "(missing)" << "(missing)";
-    QTest::newRow("quote") << "\"vink.wav\"" << "\"vink.wav\"";
-    QTest::newRow("slash sorts after the stop") << "a/" << "a/.";
-    QTest::newRow("digit") << "error 42" << "error 42.";
-    QTest::newRow("Finnish letter") << "Selvä" << "Selvä.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "No MCI device open"
+                            << "No MCI device open.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("comma") << "Wait,"
+                           << "Wait,";
+    QTest::newRow("exclamation") << "Oops!"
+                                 << "Oops!";
+    QTest::newRow("bracket") << "(missing)"
+                             << "(missing)";
+    QTest::newRow("quote") << "\"vink.wav\""
+                           << "\"vink.wav\"";
+    QTest::newRow("slash sorts after the stop") << "a/"
+                                                << "a/.";
+    QTest::newRow("digit") << "error 42"
+                           << "error 42.";
+    QTest::newRow("Finnish letter") << "Selvä"
+                                    << "Selvä.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TstPlatform::messageTextEndsWithAFullStop()
@@ -56,10 +66,14 @@ void TstPlatform::titleComesFromTheProgramFile_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("installed") << "/usr/local/bin/vormat" << "vormat";
-    QTest::newRow("upper case with extension") << "C:/Pelit/VORMAT.EXE" << "Vormat";
-    QTest::newRow("mixed case") << "./VorMat" << "Vormat";
-    QTest::newRow("dots in the name") << "/opt/my.game.bin" << "my.game";
+    QTest::newRow("installed") << "/usr/local/bin/vormat"
+                               << "vormat";
+    QTest::newRow("upper case with extension") << "C:/Pelit/VORMAT.EXE"
+                                               << "Vormat";
+    QTest::newRow("mixed case") << "./VorMat"
+                                << "Vormat";
+    QTest::newRow("dots in the name") << "/opt/my.game.bin"
+                                      << "my.game";
 }
 
 void TstPlatform::titleComesFromTheProgramFile()
@@ -121,7 +135,7 @@ void TstPlatform::randomGivesTheSameDrawsEverywhere_data()
     // A third of the raw values lie in the partial bucket: the 2nd, 3rd, 5th
     // and 6th raw values are thrown away (plain raw % n would give 557814535 second).
     QTest::newRow("large, raw values drawn again")
-        << QList<int>(5, 1431655766) << QList<int>{176981776, 787846414, 1139562854, 1131796158, 670094950};
+            << QList<int>(5, 1431655766) << QList<int>{176981776, 787846414, 1139562854, 1131796158, 670094950};
     QTest::newRow("one takes nothing from the engine") << QList<int>{1, 9, 1, 1, 9} << QList<int>{0, 6, 0, 0, 5};
 }
 

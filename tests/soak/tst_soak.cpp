@@ -27,9 +27,10 @@ public:
     explicit StackModel(const TForm1 &form)
         : m_form(form)
     {
-        for (const char *name : {"YKKONEN", "KOLMO2", "KOLMO1", "KOLMO3", "VIISI1", "VIISI2", "VIISI3", "VIISI4",
-                                 "VIISI5", "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4",
-                                 "SEITSE3", "YSI1", "YSI2", "YSI7", "YSI6", "YSI5", "YSI4", "YSI3", "YSI8", "YSI9"})
+        for (const char *name :
+             {"YKKONEN", "KOLMO2",  "KOLMO1",  "KOLMO3",  "VIISI1",  "VIISI2",  "VIISI3",  "VIISI4", "VIISI5",
+              "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4", "SEITSE3", "YSI1",   "YSI2",
+              "YSI7",    "YSI6",    "YSI5",    "YSI4",    "YSI3",    "YSI8",    "YSI9"})
             m_stack << form.Panel1->findChild<Image *>(QLatin1String(name));
     }
 
@@ -73,7 +74,7 @@ int soakClicks()
     const int fromEnvironment = qEnvironmentVariableIntValue("VORMAT_SOAK_CLICKS");
     return fromEnvironment > 0 ? fromEnvironment : 100000;
 }
-} // namespace
+}  // namespace
 
 void TstSoak::randomPlayKeepsTheInvariants()
 {
@@ -103,7 +104,8 @@ void TstSoak::randomPlayKeepsTheInvariants()
             clickBoard(form, point);
             if (expected) {
                 // Its value added, or the level judged and the next one dealt.
-                const auto index = int(std::find(form.blocks().begin(), form.blocks().end(), expected) - form.blocks().begin());
+                const auto index
+                        = int(std::find(form.blocks().begin(), form.blocks().end(), expected) - form.blocks().begin());
                 QVERIFY(form.SUMMA == sum + TForm1::blockValue(index) || form.KENTTA != level);
                 stack.take(expected);
             } else {

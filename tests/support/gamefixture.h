@@ -3,9 +3,9 @@
 // and GameFixture, the base of every game test class, which holds the first two.
 #pragma once
 
-#include "platform/image.h"
 #include "game/main.h"
 #include "platform/audio/mediaplayer.h"
+#include "platform/image.h"
 #include "platform/panel.h"
 #include "scriptedrandom.h"
 

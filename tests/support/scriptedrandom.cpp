@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 ScriptedRandom::ScriptedRandom(std::vector<int> draws, std::uint32_t fallbackSeed)
-    : m_draws(draws.begin(), draws.end()), m_fallback(fallbackSeed)
+    : m_draws(draws.begin(), draws.end())
+    , m_fallback(fallbackSeed)
 {
 }
 

@@ -13,7 +13,7 @@
 
 namespace wave {
 
-template <typename T>
+template<typename T>
 QByteArray littleEndian(T value)
 {
     QByteArray bytes(sizeof value, '\0');
@@ -21,8 +21,14 @@ QByteArray littleEndian(T value)
     return bytes;
 }
 
-inline QByteArray le16(quint16 value) { return littleEndian(value); }
-inline QByteArray le32(quint32 value) { return littleEndian(value); }
+inline QByteArray le16(quint16 value)
+{
+    return littleEndian(value);
+}
+inline QByteArray le32(quint32 value)
+{
+    return littleEndian(value);
+}
 
 // A chunk with its length taken from the body, or given outright to make it lie.
 inline QByteArray chunk(const char *tag, const QByteArray &body, qint64 length = -1)
@@ -50,8 +56,8 @@ struct Format
 
 inline QByteArray fmt(const Format &f)
 {
-    const QByteArray body = le16(f.tag) + le16(f.channels) + le32(f.rate)
-        + le32(f.rate * f.blockAlign) + le16(f.blockAlign) + le16(f.bits) + f.extra;
+    const QByteArray body = le16(f.tag) + le16(f.channels) + le32(f.rate) + le32(f.rate * f.blockAlign)
+                            + le16(f.blockAlign) + le16(f.bits) + f.extra;
     return chunk("fmt ", body);
 }
 
@@ -101,4 +107,4 @@ inline QString cue(const QTemporaryDir &dir, const QString &name, int frameCount
     return dir.isValid() && (QFile::exists(path) || write(path, tone(frameCount))) ? path : QString();
 }
 
-} // namespace wave
+}  // namespace wave

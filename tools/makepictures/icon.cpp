@@ -10,24 +10,57 @@
 namespace {
 
 // The sixteen standard colours, in their usual palette order.
-enum Colour { Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver, Grey, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White };
+enum Colour {
+    Black,
+    Maroon,
+    Green,
+    Olive,
+    Navy,
+    Purple,
+    Teal,
+    Silver,
+    Grey,
+    Red,
+    Lime,
+    Yellow,
+    Blue,
+    Fuchsia,
+    Aqua,
+    White
+};
 const QRgb Standard[16] = {
-    qRgb(0, 0, 0), qRgb(128, 0, 0), qRgb(0, 128, 0), qRgb(128, 128, 0),
-    qRgb(0, 0, 128), qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-    qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0),
-    qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
 };
 // Fuchsia is unused by the design and stands for "no colour" around the disc.
 constexpr Colour Clear = Fuchsia;
 
-struct Vec {
+struct Vec
+{
     double x, y;
 };
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double length(Vec a) { return std::sqrt(dot(a, a)); }
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator*(Vec a, double k)
+{
+    return {a.x * k, a.y * k};
+}
+double dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+double length(Vec a)
+{
+    return std::sqrt(dot(a, a));
+}
 
 constexpr Vec DiscCentre{16, 16.5};
 constexpr double DiscRadius = 14.5, DotSpacing = 4, DotRadius = 0.6;
@@ -37,7 +70,8 @@ constexpr Vec FlameBase{18.2, 11.5}, FlameTip{21.5, 0.5};
 constexpr double FlameRadius = 4.6;
 
 // Distance along the torch from the handle's end, and across it (positive to the lower right).
-struct Frame {
+struct Frame
+{
     double along, across;
 };
 Frame torchFrame(Vec p)
@@ -53,7 +87,7 @@ double torchHalfWidth(double along)
     const double headStart = length(TorchTop - HandleEnd) - HeadLength;
     if (along < headStart)
         return HandleHalfWidth;
-    return 1.9 + 1.3 * (along - headStart) / HeadLength; // the metal cup widens upwards
+    return 1.9 + 1.3 * (along - headStart) / HeadLength;  // the metal cup widens upwards
 }
 
 bool inTorch(Vec p, double grow)
@@ -117,7 +151,7 @@ Colour colourAt(Vec p)
     return Clear;
 }
 
-} // namespace
+}  // namespace
 
 QImage makeIcon(int size)
 {

@@ -27,7 +27,8 @@ static Mask rasterise(const QPainterPath &path, double sx, double sy, bool trimS
     const QTransform scale = QTransform::fromScale(sx, sy);
     const QRectF bounds = scale.map(path).boundingRect();
     // A fixed margin and whole-pixel shift keep the sampling the same on every run.
-    const QTransform place = scale * QTransform::fromTranslate(2 - std::floor(bounds.left()), 2 - std::floor(bounds.top()));
+    const QTransform place
+            = scale * QTransform::fromTranslate(2 - std::floor(bounds.left()), 2 - std::floor(bounds.top()));
     QImage canvas(int(bounds.width()) + 5, int(bounds.height()) + 5, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {

@@ -35,7 +35,7 @@ bool save(const QImage &image, const QDir &folder, const QString &name)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -56,7 +56,9 @@ double ValueNoise::fbm(double x, double y, int octaves) const
 }
 
 Marble::Marble(std::uint32_t seed, const MarbleStyle &style)
-    : clouds(seed), warp(seed * 2654435761u + 1), style(style)
+    : clouds(seed)
+    , warp(seed * 2654435761u + 1)
+    , style(style)
 {
     XorShift rng(seed ^ 0x5bd1e995u);
     offsetX = rng.unit() * 200;

@@ -12,22 +12,27 @@
 #include <vector>
 
 // Small xorshift generator: the pictures must come out byte for byte the same.
-class XorShift {
+class XorShift
+{
 public:
-    explicit XorShift(std::uint32_t seed) : state(seed ? seed : 0x9e3779b9u) {}
+    explicit XorShift(std::uint32_t seed)
+        : state(seed ? seed : 0x9e3779b9u)
+    {
+    }
     std::uint32_t next();
-    double unit() { return next() / 4294967296.0; } // [0, 1)
+    double unit() { return next() / 4294967296.0; }  // [0, 1)
 
 private:
     std::uint32_t state;
 };
 
 // Value noise on a 256-cell lattice, smoothly interpolated; fbm() sums octaves.
-class ValueNoise {
+class ValueNoise
+{
 public:
     explicit ValueNoise(std::uint32_t seed);
-    double at(double x, double y) const;               // in [0, 1]
-    double fbm(double x, double y, int octaves) const; // about [0, 1]
+    double at(double x, double y) const;                // in [0, 1]
+    double fbm(double x, double y, int octaves) const;  // about [0, 1]
 
 private:
     std::array<std::uint8_t, 512> perm{};
@@ -35,7 +40,8 @@ private:
 };
 
 // How one slab of marble looks. Lengths are in pixels.
-struct MarbleStyle {
+struct MarbleStyle
+{
     double cloudSize = 24;    // size of the large blotches
     double veinAngle = 0.6;   // direction the veins run across, radians
     double veinSpacing = 30;  // distance between neighbouring veins
@@ -47,7 +53,8 @@ struct MarbleStyle {
 };
 
 // A marble field: 0 = darkest vein, 1 = brightest cloud, mostly around 0.6.
-class Marble {
+class Marble
+{
 public:
     Marble(std::uint32_t seed, const MarbleStyle &style);
     double at(double x, double y) const;
@@ -59,7 +66,8 @@ private:
 };
 
 // A picture as continuous palette positions, row by row.
-struct ShadeField {
+struct ShadeField
+{
     int width = 0, height = 0;
     std::vector<double> level;
     double &operator()(int x, int y) { return level[std::size_t(y) * width + x]; }

@@ -10,7 +10,8 @@
 #include <vector>
 
 // Which pixels a shape covers, cut to the shape's own bounds.
-struct Mask {
+struct Mask
+{
     int width = 0, height = 0;
     std::vector<std::uint8_t> bits;
     bool at(int x, int y) const
@@ -22,9 +23,10 @@ struct Mask {
 // The outline of `text` set in `font`, baseline at y = 0.
 QPainterPath textPath(const QRawFont &font, const QString &text);
 
-struct InkStyle {
-    bool keepAspect = true; // otherwise stretched to fill the box both ways
-    bool trimSpurs = false; // for large letters: drop lone pixels on their curves
+struct InkStyle
+{
+    bool keepAspect = true;  // otherwise stretched to fill the box both ways
+    bool trimSpurs = false;  // for large letters: drop lone pixels on their curves
 };
 
 // The largest filling of `path` without antialiasing that fits in `box`.

@@ -7,12 +7,13 @@
 namespace {
 
 constexpr int Size = 60;
-constexpr int Shadow = 2;                // black band along the right and bottom edges
-constexpr int InkTop = 13, InkRows = 32; // the numeral fills rows 13 to 44
-constexpr int InkCentre = 27;            // a little left of the face's middle, 29
-constexpr int MainIndex = 11;            // where the tint's own colour sits in the ramp
+constexpr int Shadow = 2;                 // black band along the right and bottom edges
+constexpr int InkTop = 13, InkRows = 32;  // the numeral fills rows 13 to 44
+constexpr int InkCentre = 27;             // a little left of the face's middle, 29
+constexpr int MainIndex = 11;             // where the tint's own colour sits in the ramp
 
-struct Tint {
+struct Tint
+{
     int value;
     QColor main;
     std::uint32_t seed;
@@ -20,14 +21,12 @@ struct Tint {
 };
 
 constexpr Tint Tints[] = {
-    {1, QColor(189, 189, 189), 101, 0.55},
-    {3, QColor(206, 222, 206), 303, -0.7},
-    {5, QColor(214, 189, 231), 505, 0.95},
-    {7, QColor(255, 189, 181), 707, -0.35},
-    {9, QColor(255, 231, 189), 909, 0.25},
+        {1, QColor(189, 189, 189), 101, 0.55}, {3, QColor(206, 222, 206), 303, -0.7},
+        {5, QColor(214, 189, 231), 505, 0.95}, {7, QColor(255, 189, 181), 707, -0.35},
+        {9, QColor(255, 231, 189), 909, 0.25},
 };
 
-} // namespace
+}  // namespace
 
 QImage makeTile(int value, const QRawFont &numerals)
 {

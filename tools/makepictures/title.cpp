@@ -11,7 +11,8 @@ namespace {
 
 constexpr int Width = 371, Height = 244;
 
-struct Span {
+struct Span
+{
     int first, last;
 };
 
@@ -25,7 +26,7 @@ constexpr int CreditTop = 40, CreditRows = 16, CreditWidth = 250;
 const char *const Credit = "Vormat-tiimi esittää";
 
 // Which tile of the wall a coordinate falls in along one axis, or none on a joint.
-template <std::size_t N>
+template<std::size_t N>
 std::optional<int> tileAlong(const Span (&joints)[N], int at)
 {
     for (std::size_t i = 0; i + 1 < N; ++i)
@@ -35,7 +36,7 @@ std::optional<int> tileAlong(const Span (&joints)[N], int at)
 }
 
 // The first and last pixel of tile `i` along one axis.
-template <std::size_t N>
+template<std::size_t N>
 Span tileSpan(const Span (&joints)[N], int i)
 {
     return {joints[i].last + 1, joints[i + 1].first - 1};
@@ -51,7 +52,7 @@ QList<QRgb> greys()
     return palette;
 }
 
-} // namespace
+}  // namespace
 
 QImage makeTitle(const QRawFont &capitals, const QRawFont &italic)
 {
@@ -94,7 +95,7 @@ QImage makeTitle(const QRawFont &capitals, const QRawFont &italic)
 
     // The title letters carry their own, lighter marble.
     const Mask title = fitInk(textPath(capitals, "VORMAT"), QSize(TitleWidth, TitleRows),
-                               {.keepAspect = false, .trimSpurs = true});
+                              {.keepAspect = false, .trimSpurs = true});
     const int titleLeft = (Width - ShadowDepth - title.width) / 2;
     const int titleTop = TitleTop + (TitleRows - title.height) / 2;
     auto inTitle = [&](int x, int y) { return title.at(x - titleLeft, y - titleTop); };
@@ -132,7 +133,7 @@ QImage makeTitle(const QRawFont &capitals, const QRawFont &italic)
     }
 
     const Mask credit = fitInk(textPath(italic, QString::fromUtf8(Credit)), QSize(CreditWidth, CreditRows),
-                                {.keepAspect = true, .trimSpurs = false});
+                               {.keepAspect = true, .trimSpurs = false});
     const int creditLeft = (Width - credit.width) / 2;
     const int creditTop = CreditTop + (CreditRows - credit.height) / 2;
     auto inCredit = [&](int x, int y) { return credit.at(x - creditLeft, y - creditTop); };

@@ -4,8 +4,8 @@
 // this costs a copy. Run by the build for every picture the program carries.
 //
 //     packpictures <in.png> <out.pix>
-#include <QSaveFile>
 #include <QImage>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ int fail(const char *what, const char *path)
     std::fprintf(stderr, "packpictures: %s: %s\n", path, what);
     return 1;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

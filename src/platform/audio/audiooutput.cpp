@@ -12,7 +12,10 @@
 // One device from open to close, owned by the output until its close has returned.
 struct AudioOutput::Device final : AudioSystem::Source
 {
-    explicit Device(AudioOutput &output) : output(output) {}
+    explicit Device(AudioOutput &output)
+        : output(output)
+    {
+    }
     void fill(std::int16_t *out, int frames) override;
 
     AudioOutput &output;

@@ -66,7 +66,7 @@ public:
     enum class State { Closed, Opening, Running };
     State state() const;
     bool isRunning() const { return state() != State::Closed; }  // a device is opening or running
-    bool isClosing() const;  // a retired device is not closed yet
+    bool isClosing() const;                                      // a retired device is not closed yet
     // Called on the audio thread after every buffer of every device: whether any voice
     // sounded in it, and whether the device is retired and only waits to be closed.
     using MixObserver = void (*)(bool sounded, bool retired);
@@ -85,11 +85,11 @@ private:
     AudioSystem &m_system;
     mutable std::mutex m_mutex;
     State m_state = State::Closed;
-    int m_closing = 0;             // devices retired and not closed yet
-    unsigned m_closed = 0;         // devices closed so far
-    bool m_openWaits = false;      // an open was refused and waits for the closing ones
+    int m_closing = 0;         // devices retired and not closed yet
+    unsigned m_closed = 0;     // devices closed so far
+    bool m_openWaits = false;  // an open was refused and waits for the closing ones
     bool m_held = false;
-    bool m_openHeld = false;       // an open waits for the release
+    bool m_openHeld = false;                            // an open waits for the release
     std::chrono::steady_clock::time_point m_retryAt{};  // no open before this, after a failure
     Mixer m_mixer;
     std::atomic<MixObserver> m_observer{nullptr};

@@ -2,13 +2,16 @@
 #include "platform/audio/mediaplayer.h"
 
 #include "platform/audio/audiooutput.h"
-#include "platform/error.h"
 #include "platform/audio/wavedecoder.h"
+#include "platform/error.h"
 
 // The player's voice in the mixer, removed from it when the last owner lets go.
 struct MediaPlayer::Voice
 {
-    explicit Voice(Mixer::VoiceId id) : id(id) {}
+    explicit Voice(Mixer::VoiceId id)
+        : id(id)
+    {
+    }
     Voice(const Voice &) = delete;
     Voice &operator=(const Voice &) = delete;
     ~Voice() { AudioOutput::instance().mixer().remove(id); }
@@ -23,7 +26,7 @@ Mixer &mixer()
     return AudioOutput::instance().mixer();
 }
 
-} // namespace
+}  // namespace
 
 MediaPlayer::MediaPlayer(QObject *parent)
     : QObject(parent)

@@ -16,8 +16,7 @@ void Mixer::remove(VoiceId id)
 {
     std::shared_ptr<const Sound> released;  // freed after the lock is let go
     std::lock_guard lock(m_mutex);
-    const auto it = std::find_if(m_voices.begin(), m_voices.end(),
-                                 [id](const Voice &voice) { return voice.id == id; });
+    const auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const Voice &voice) { return voice.id == id; });
     if (it != m_voices.end()) {
         released = std::move(it->sound);
         m_voices.erase(it);
@@ -85,8 +84,7 @@ std::int64_t Mixer::length(VoiceId id) const
 bool Mixer::anyPlaying() const
 {
     std::lock_guard lock(m_mutex);
-    return std::any_of(m_voices.begin(), m_voices.end(),
-                       [](const Voice &voice) { return voice.playing; });
+    return std::any_of(m_voices.begin(), m_voices.end(), [](const Voice &voice) { return voice.playing; });
 }
 
 bool Mixer::mix(std::int16_t *out, int frames)
@@ -114,8 +112,8 @@ bool Mixer::mix(std::int16_t *out, int frames)
                 voice.playing = false;
         }
         for (int i = 0; i < count; ++i) {
-            out[done + i] = std::int16_t(std::clamp<std::int32_t>(
-                sum[i], std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+            out[done + i] = std::int16_t(std::clamp<std::int32_t>(sum[i], std::numeric_limits<std::int16_t>::min(),
+                                                                  std::numeric_limits<std::int16_t>::max()));
         }
         done += count;
     }

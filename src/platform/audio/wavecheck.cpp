@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int maxChannels = 8;          // what the converter takes
+constexpr int maxChannels = 8;  // what the converter takes
 // SDL's resampler sizes its filter's padding as 512 × the rate in an int, and
 // overflows beyond this.
 constexpr std::uint32_t maxRate = INT_MAX / 512;
-constexpr int maxChunks = 10000;        // the decoder gives up after as many
+constexpr int maxChunks = 10000;  // the decoder gives up after as many
 
 std::uint16_t le16(const unsigned char *p)
 {
@@ -110,7 +110,7 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
     return WaveFault::None;
 }
 
-} // namespace
+}  // namespace
 
 WaveFault checkWave(std::span<const unsigned char> bytes, WaveLayout *layout)
 {

@@ -1,8 +1,8 @@
 // Reads a whole wave file and decodes it into the mixer's format.
 #include "platform/audio/wavedecoder.h"
 
-#include "platform/error.h"
 #include "platform/audio/wavecheck.h"
+#include "platform/error.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -42,7 +42,8 @@ const char *const empty = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\
 const char *const notWave = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is not a wave file.");
 const char *const truncated = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is truncated.");
 const char *const damaged = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is damaged.");
-const char *const unsupported = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" uses a wave format that is not supported.");
+const char *const unsupported
+        = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" uses a wave format that is not supported.");
 const char *const tooLong = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too long for a sound cue.");
 const char *const tooLarge = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too large.");
 
@@ -116,8 +117,8 @@ QByteArray readWholeFile(const QString &fileName)
 void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, Sound &sound)
 {
     const std::unique_ptr<SDL_AudioStream, decltype(sdl.FreeAudioStream)> stream(
-        sdl.NewAudioStream(audioSpec.format, audioSpec.channels, audioSpec.freq, AUDIO_S16SYS, 1, Mixer::rate),
-        sdl.FreeAudioStream);
+            sdl.NewAudioStream(audioSpec.format, audioSpec.channels, audioSpec.freq, AUDIO_S16SYS, 1, Mixer::rate),
+            sdl.FreeAudioStream);
     if (!stream)
         unknownError();
 
@@ -143,8 +144,8 @@ void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 
     };
 
     // About 16,384 frames out of each slice, and at least one frame in.
-    const std::uint64_t sliceFrames = std::clamp<std::uint64_t>(
-        std::uint64_t(audioSpec.freq) * 16384 / Mixer::rate, 1, 65536 / frameBytes);
+    const std::uint64_t sliceFrames
+            = std::clamp<std::uint64_t>(std::uint64_t(audioSpec.freq) * 16384 / Mixer::rate, 1, 65536 / frameBytes);
     const Uint32 slice = Uint32(sliceFrames) * frameBytes;
     for (Uint32 at = 0; at < length && done < frames; at += slice)
         put(data + at, std::min(slice, length - at));
@@ -210,7 +211,7 @@ void decodePlain(const WaveLayout &layout, Sound &sound)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<const Sound> decodeWave(const QString &fileName)
 {

@@ -44,7 +44,7 @@ void hangWhileClosing(bool, bool retired)
         sleepForEver();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -76,8 +76,7 @@ public:
     }
     void runTasks()
     {
-        while (runTask()) {
-        }
+        while (runTask()) {}
     }
 
     // The device that has been resumed and is not closed, or 0.

@@ -15,7 +15,7 @@ constexpr std::int16_t level = 1000;
 constexpr int cueFrames = 600;  // a little over two buffers
 constexpr qint64 cueSum = qint64(level) * cueFrames;
 
-} // namespace
+}  // namespace
 
 class TstAudioOutput : public QObject
 {

@@ -40,7 +40,7 @@ std::size_t loudSamples(const std::vector<qint16> &samples)
     return std::size_t(std::count_if(samples.begin(), samples.end(), [](qint16 s) { return qAbs(s) >= 10000; }));
 }
 
-} // namespace
+}  // namespace
 
 void TstDiskOutput::initTestCase()
 {

@@ -33,7 +33,9 @@ void TstFuzzCorpus::cuePathHolds_data()
         for (const QString &name : dir.entryList(QDir::Files)) {
             if (name == "README")
                 continue;
-            const QString outcome = name.startsWith("good-") ? "opens" : name.startsWith("broken-") ? "refused" : "either";
+            const QString outcome = name.startsWith("good-")     ? "opens"
+                                    : name.startsWith("broken-") ? "refused"
+                                                                 : "either";
             QTest::addRow("%s/%s", qPrintable(dir.dirName()), qPrintable(name)) << dir.filePath(name) << outcome;
         }
     }

@@ -24,7 +24,7 @@ std::shared_ptr<const Sound> constant(std::size_t frames, std::int16_t value)
     return std::make_shared<const Sound>(frames, value);
 }
 
-} // namespace
+}  // namespace
 
 void TstMixer::positionsFollowPlayStopRewind_data()
 {

@@ -14,7 +14,7 @@ constexpr qint64 hangBoundNs = 3'000'000'000;
 // back (2048 samples) and the buffers mixed while the window is destroyed. A cue that
 // kept sounding would leave seconds of it.
 constexpr qint64 cueAfterCloseSamples = 48000 / 4;
-} // namespace
+}  // namespace
 
 class TstQuit : public QObject
 {
@@ -85,7 +85,8 @@ void TstQuit::exitsCleanly()
         QVERIFY2(sounding(0, atClose) > 0, "the cue never reached the output");
         const qint64 after = sounding(atClose, bytes.size());
         qInfo("samples of the cue written after the window closed: %lld", after);
-        QVERIFY2(after <= cueAfterCloseSamples, qPrintable(QStringLiteral("%1 samples of the cue after the window closed").arg(after)));
+        QVERIFY2(after <= cueAfterCloseSamples,
+                 qPrintable(QStringLiteral("%1 samples of the cue after the window closed").arg(after)));
     }
 }
 

@@ -27,7 +27,7 @@ bool idle()
     return !output.isRunning() && !output.isClosing();
 }
 
-} // namespace
+}  // namespace
 
 class TstSdlOutput : public QObject
 {

@@ -65,7 +65,8 @@ QByteArray imaBlocks(int count, quint16 blockAlign, qint16 value)
 // both header samples `value` and zero nibbles: every frame decodes to `value`.
 QByteArray msBlocks(int count, quint16 blockAlign, qint16 value)
 {
-    const QByteArray header = QByteArray(1, '\0') + wave::le16(16) + wave::le16(quint16(value)) + wave::le16(quint16(value));
+    const QByteArray header
+            = QByteArray(1, '\0') + wave::le16(16) + wave::le16(quint16(value)) + wave::le16(quint16(value));
     return (header + QByteArray(blockAlign - 7, '\0')).repeated(count);
 }
 
@@ -76,7 +77,7 @@ QByteArray extensiblePcm16()
     return wave::le16(22) + wave::le16(16) + wave::le32(4) + guid;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -86,7 +87,7 @@ bool sdlLoaded()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libSDL2");
 }
 
-} // namespace
+}  // namespace
 
 // SDL brings dozens of libraries with it; the game's own cues are plain 48 kHz PCM,
 // which is decoded without it, so start-up does not load it. A cue that needs
@@ -122,7 +123,7 @@ void TstWaveDecoder::decodesFormats_data()
     using namespace wave;
     QTest::newRow("8-bit unsigned") << file(pcm(8), frames(4800, {192}, 1)) << 4800ll << 16384;
     QTest::newRow("16-bit stereo, channels averaged")
-        << file(pcm(16, 2), frames(4800, {8000, 4000}, 2)) << 4800ll << 6000;
+            << file(pcm(16, 2), frames(4800, {8000, 4000}, 2)) << 4800ll << 6000;
     QTest::newRow("24-bit") << file(pcm(24), frames(4800, {0x100000}, 3)) << 4800ll << 4096;
     QTest::newRow("32-bit") << file(pcm(32), frames(4800, {0x20000000}, 4)) << 4800ll << 8192;
     QTest::newRow("32-bit float") << file(Format{3, 1, 48000, 4, 32, {}}, floats(4800, 0.25f)) << 4800ll << 8192;
@@ -131,23 +132,22 @@ void TstWaveDecoder::decodesFormats_data()
     QTest::newRow("1000 Hz, resampled") << file(pcm(16, 1, 1000), frames(100, {10000}, 2)) << 4800ll << 10000;
     // Rates far from the mixer's cost no more than the sound they decode to.
     QTest::newRow("a million frames a second, resampled")
-        << file(pcm(16, 1, 1000000), frames(100000, {10000}, 2)) << 4800ll << 10000;
+            << file(pcm(16, 1, 1000000), frames(100000, {10000}, 2)) << 4800ll << 10000;
     // Longer than a minute: a start jingle of two minutes is a cue like any other.
-    QTest::newRow("two minutes at 8000 Hz") << file(pcm(8, 1, 8000), frames(120 * 8000, {192}, 1))
-                                            << 120 * 48000ll << 16384;
-    QTest::newRow("IMA ADPCM") << file(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, imaBlocks(4, 256, 5000))
-                               << 2020ll << 5000;
-    QTest::newRow("MS ADPCM") << file(Format{2, 1, 48000, 256, 4, msExtra(500)}, msBlocks(4, 256, 3000))
-                              << 2000ll << 3000;
+    QTest::newRow("two minutes at 8000 Hz")
+            << file(pcm(8, 1, 8000), frames(120 * 8000, {192}, 1)) << 120 * 48000ll << 16384;
+    QTest::newRow("IMA ADPCM") << file(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, imaBlocks(4, 256, 5000)) << 2020ll
+                               << 5000;
+    QTest::newRow("MS ADPCM") << file(Format{2, 1, 48000, 256, 4, msExtra(500)}, msBlocks(4, 256, 3000)) << 2000ll
+                              << 3000;
     QTest::newRow("extensible header") << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16()},
                                                frames(4800, {7000}, 2))
                                        << 4800ll << 7000;
     // Odd chunks are padded to an even length; unknown chunks are skipped.
     QTest::newRow("odd-sized chunk before fmt")
-        << riff(chunk("LIST", "abc") + fmt(pcm(16)) + chunk("data", frames(4800, {-2000}, 2)))
-        << 4800ll << -2000;
+            << riff(chunk("LIST", "abc") + fmt(pcm(16)) + chunk("data", frames(4800, {-2000}, 2))) << 4800ll << -2000;
     QTest::newRow("RIFF length left at zero")
-        << "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)) << 4800ll << 1500;
+            << "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)) << 4800ll << 1500;
 }
 
 void TstWaveDecoder::decodesFormats()
@@ -183,7 +183,10 @@ namespace {
 class AsNobody
 {
 public:
-    AsNobody() : m_was(setfsuid(65534)) {}
+    AsNobody()
+        : m_was(setfsuid(65534))
+    {
+    }
     ~AsNobody() { setfsuid(m_was); }
 
 private:
@@ -203,7 +206,7 @@ void expectRefusal(const QString &fileName, const QString &text)
     QVERIFY(!player.isOpen());
 }
 
-} // namespace
+}  // namespace
 
 void TstWaveDecoder::refusesBrokenFiles_data()
 {
@@ -236,26 +239,26 @@ void TstWaveDecoder::refusesBrokenFiles_data()
     QTest::newRow("no channels") << file(Format{1, 0, 48000, 2, 16, {}}, tone) << damaged;
     QTest::newRow("sample rate zero") << file(Format{1, 1, 0, 2, 16, {}}, tone) << damaged;
     QTest::newRow("frames smaller than their samples") << file(Format{1, 2, 48000, 2, 16, {}}, tone) << damaged;
-    QTest::newRow("MS ADPCM without coefficients") << file(Format{2, 1, 48000, 256, 4, {}}, msBlocks(2, 256, 0))
-                                                   << damaged;
+    QTest::newRow("MS ADPCM without coefficients")
+            << file(Format{2, 1, 48000, 256, 4, {}}, msBlocks(2, 256, 0)) << damaged;
     QTest::newRow("MS ADPCM with wrong standard coefficients")
-        << file(Format{2, 1, 48000, 256, 4, msExtra(500, 100)}, msBlocks(2, 256, 0)) << damaged;
+            << file(Format{2, 1, 48000, 256, 4, msExtra(500, 100)}, msBlocks(2, 256, 0)) << damaged;
     QTest::newRow("IMA ADPCM block size not a multiple of 4")
-        << file(Format{0x11, 1, 48000, 255, 4, imaExtra(503)}, imaBlocks(2, 255, 0)) << damaged;
+            << file(Format{0x11, 1, 48000, 255, 4, imaExtra(503)}, imaBlocks(2, 255, 0)) << damaged;
     QTest::newRow("no bits per sample") << file(Format{1, 1, 48000, 2, 0, {}}, tone) << damaged;
     QTest::newRow("MP3 inside a wave file") << file(Format{0x55, 2, 44100, 1, 0, {}}, tone) << unsupported;
     QTest::newRow("12-bit samples") << file(Format{1, 1, 48000, 2, 12, {}}, tone) << unsupported;
     QTest::newRow("64-bit float") << file(Format{3, 1, 48000, 8, 64, {}}, tone) << unsupported;
     QTest::newRow("nine channels") << file(pcm(16, 9), frames(10, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2)) << unsupported;
     QTest::newRow("extensible with an unknown GUID")
-        << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone) << unsupported;
+            << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone) << unsupported;
     QTest::newRow("no frames in the data chunk") << file(pcm(16), {}) << empty;
     QTest::newRow("a rate beyond what the converter takes") << file(pcm(16, 1, INT_MAX / 512 + 1), tone) << unsupported;
     // Refused for what decoding would cost, not for what the file says.
-    QTest::newRow("ten minutes and a second, at 1 Hz") << file(pcm(8, 1, 1), frames(601, {128}, 1))
-                                                      << name + "is too long for a sound cue.";
-    QTest::newRow("ten minutes and a second, at 1000 Hz") << file(pcm(8, 1, 1000), frames(601000, {128}, 1))
-                                                         << name + "is too long for a sound cue.";
+    QTest::newRow("ten minutes and a second, at 1 Hz")
+            << file(pcm(8, 1, 1), frames(601, {128}, 1)) << name + "is too long for a sound cue.";
+    QTest::newRow("ten minutes and a second, at 1000 Hz")
+            << file(pcm(8, 1, 1000), frames(601000, {128}, 1)) << name + "is too long for a sound cue.";
     QTest::newRow("257 MiB") << QByteArray("<huge>") << name + "is too large.";
 }
 
@@ -278,7 +281,6 @@ void TstWaveDecoder::refusesBrokenFiles()
     expectRefusal("cue.wav", text);
 }
 
-
 // Things under a cue's name that are not files to read. None may block the open: a pipe
 // or a device would keep a reader waiting before any window is shown.
 void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting_data()
@@ -295,8 +297,8 @@ void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::ExeOther));
     const QString path = dir.filePath("cue.wav");
     const QByteArray name = QFile::encodeName(path);
     if (kind == "pipe")
@@ -306,8 +308,7 @@ void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting()
     else if (kind == "/dev/zero")
         QVERIFY(QFile::link("/dev/zero", path));
     else if (kind == "unreadable")
-        QVERIFY(wave::write(path, wave::tone(480, 1000))
-                && QFile::setPermissions(path, QFile::WriteOwner));
+        QVERIFY(wave::write(path, wave::tone(480, 1000)) && QFile::setPermissions(path, QFile::WriteOwner));
 
     const QString text = "The sound file \"" + path + "\" cannot be read.";
     if (kind == "unreadable" && geteuid() == 0) {
