@@ -63,6 +63,8 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const 
 // it. A window that is never exposed (started minimised, say) gets it after a second.
 class AfterFirstFrame : public QObject
 {
+    Q_OBJECT
+
 public:
     AfterFirstFrame(QWindow *window, std::function<void()> work)
         : QObject(window)
@@ -173,3 +175,5 @@ void Application::setErrorHook(ErrorHook hook)
 {
     errorHook() = std::move(hook);
 }
+
+#include "application.moc"

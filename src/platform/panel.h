@@ -6,6 +6,8 @@
 
 class Panel : public QWidget
 {
+    Q_OBJECT
+
 public:
     enum class Bevel { None, Lowered, Raised };
 

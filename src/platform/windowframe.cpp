@@ -20,6 +20,8 @@ namespace {
 // window; its first exposure on screen is the first moment it can be centred.
 class FrameCentring : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit FrameCentring(QWidget *window)
         : QObject(window)
@@ -113,3 +115,5 @@ void setFixedFrame(QWidget *window, const QString &title)
     Q_UNUSED(title);
 #endif
 }
+
+#include "windowframe.moc"

@@ -15,10 +15,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from xdisplay import Display, Failure as TestFailure, expect, run, wait_for  # noqa: E402
+from xdisplay import Display, Failure as TestFailure, expect, report_failure, run, wait_for  # noqa: E402
 from screen import GameScreen, NumberReader  # noqa: E402
 
 WINDOW_TIMEOUT = 30  # start-up, generous for sanitizer builds
@@ -388,9 +387,7 @@ def main():
               "missing click sound reported; frames right under openbox")
         return 0
     except Exception as failure:
-        if not isinstance(failure, TestFailure):
-            traceback.print_exc()
-        print(f"FAIL: {failure}", file=sys.stderr)
+        report_failure(failure)
         if display is not None and display.last_shot is not None:
             display.last_shot.save_png("e2e-failure.png")
             print(f"last screenshot: {os.path.abspath('e2e-failure.png')}; "

@@ -15,11 +15,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import traceback
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "e2e"), os.path.join(here, "..", "..", "tools")]
-from xdisplay import Display, Failure as TestFailure, expect, run  # noqa: E402
+from xdisplay import Display, expect, report_failure, run  # noqa: E402
 from tst_installedgame import Game  # noqa: E402
 
 SKIP = 77
@@ -175,9 +174,7 @@ def main():
               "started from another folder, quit, removed without a trace")
         return 0
     except Exception as failure:
-        if not isinstance(failure, TestFailure):
-            traceback.print_exc()
-        print(f"FAIL: {failure}", file=sys.stderr)
+        report_failure(failure)
         return 1
     finally:
         # It was not installed before (see skip_reason), so it goes whatever happened.

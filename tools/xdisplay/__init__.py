@@ -7,6 +7,6 @@ Scripts import it by putting this folder's parent, tools/, on sys.path."""
 
 from .display import Display, Window
 from .shot import Shot
-from .steps import Failure, expect, run, stop, wait_for
+from .steps import Failure, expect, report_failure, run, stop, wait_for
 
-__all__ = ["Display", "Failure", "Shot", "Window", "expect", "run", "stop", "wait_for"]
+__all__ = ["Display", "Failure", "Shot", "Window", "expect", "report_failure", "run", "stop", "wait_for"]

@@ -1,11 +1,21 @@
 """Running tools and waiting for things, each within a bound, failing with Failure."""
 
 import subprocess
+import sys
 import time
+import traceback
 
 
 class Failure(Exception):
     """A tool that failed, or a wait that gave up."""
+
+
+def report_failure(failure):
+    """Says why a test script failed: a Failure by its message, anything else (a fault
+    of the script itself) with its traceback too."""
+    if not isinstance(failure, Failure):
+        traceback.print_exc()
+    print(f"FAIL: {failure}", file=sys.stderr)
 
 
 def expect(condition, message):
