@@ -5,6 +5,7 @@
 #include <QPixmapCache>
 #include <QResource>
 #include <QWidget>
+#include <QtEndian>
 
 QFont windowFont(int pixels, bool bold)
 {
@@ -34,14 +35,6 @@ void setBackground(QWidget *widget, const QColor &color)
 }
 
 namespace {
-quint32 little(const uchar *bytes, int count)
-{
-    quint32 value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | bytes[i];
-    return value;
-}
-
 // "VPX1", width, height and colour count as 16-bit numbers, the colour table as
 // 32-bit ARGB, then a byte a pixel, row after row.
 QImage unpacked(const QResource &resource)
@@ -52,14 +45,14 @@ QImage unpacked(const QResource &resource)
     if (!data || resource.compressionAlgorithm() != QResource::NoCompression || size < header
         || QByteArrayView(data, 4) != "VPX1")
         return {};
-    const int width = int(little(data + 4, 2));
-    const int height = int(little(data + 6, 2));
-    const int colours = int(little(data + 8, 2));
+    const int width = qFromLittleEndian<quint16>(data + 4);
+    const int height = qFromLittleEndian<quint16>(data + 6);
+    const int colours = qFromLittleEndian<quint16>(data + 8);
     if (colours > 256 || size != header + 4 * qint64(colours) + qint64(width) * height)
         return {};
     QList<QRgb> table(colours);
     for (int i = 0; i < colours; ++i)
-        table[i] = little(data + header + 4 * i, 4);
+        table[i] = qFromLittleEndian<quint32>(data + header + 4 * i);
     QImage image(data + header + 4 * colours, width, height, width, QImage::Format_Indexed8);
     image.setColorTable(table);
     return image;

@@ -4,23 +4,13 @@
 // this costs a copy. Run by the build for every picture the program carries.
 //
 //     packpictures <in.png> <out.pix>
+#include <QDataStream>
 #include <QImage>
 #include <QSaveFile>
 
 #include <cstdio>
 
 namespace {
-void put16(QByteArray &out, quint16 value)
-{
-    out.append(char(value & 0xff)).append(char(value >> 8));
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    put16(out, quint16(value & 0xffff));
-    put16(out, quint16(value >> 16));
-}
-
 int fail(const char *what, const char *path)
 {
     std::fprintf(stderr, "packpictures: %s: %s\n", path, what);
@@ -41,14 +31,15 @@ int main(int argc, char *argv[])
     if (image.format() != QImage::Format_Indexed8 || image.width() > 0xffff || image.height() > 0xffff)
         return fail("not a 256-colour picture", argv[1]);
 
-    QByteArray out("VPX1");
-    put16(out, quint16(image.width()));
-    put16(out, quint16(image.height()));
-    put16(out, quint16(image.colorCount()));
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.writeRawData("VPX1", 4);
+    stream << quint16(image.width()) << quint16(image.height()) << quint16(image.colorCount());
     for (QRgb colour : image.colorTable())
-        put32(out, colour);
+        stream << quint32(colour);
     for (int y = 0; y < image.height(); ++y)
-        out.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
+        stream.writeRawData(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
 
     QSaveFile file(QString::fromLocal8Bit(argv[2]));
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())

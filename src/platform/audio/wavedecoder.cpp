@@ -160,28 +160,42 @@ void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 
 
 // Samples already at the mixer's rate, in a format read directly: decoded here, so that
 // SDL is not loaded for them. checkWave has let through only the sample sizes that
-// plainSample reads.
+// decodePlain reads.
 bool isPlain(const WaveLayout &layout)
 {
     return layout.rate == Mixer::rate && (layout.tag == pcmTag || layout.tag == floatTag);
 }
 
-// One sample as 16 bits; floats are clipped to full scale.
-std::int32_t plainSample(const unsigned char *p, const WaveLayout &layout)
+// One sample as 16 bits, for each sample format read directly; floats are clipped
+// to full scale.
+std::int32_t unsigned8(const unsigned char *p)
 {
-    switch (layout.bits) {
-    case 8:
-        return (p[0] - 128) * 256;
-    case 16:
-        return std::int16_t(p[0] | p[1] << 8);
-    case 24:
-        return std::int32_t(std::uint32_t(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 16;
-    default:
-        break;
-    }
-    const std::uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
-    if (layout.tag == pcmTag)
-        return std::int32_t(bits) >> 16;
+    return (p[0] - 128) * 256;
+}
+
+std::int32_t signed16(const unsigned char *p)
+{
+    return std::int16_t(p[0] | p[1] << 8);
+}
+
+std::int32_t signed24(const unsigned char *p)
+{
+    return std::int32_t(std::uint32_t(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 16;
+}
+
+std::uint32_t bits32(const unsigned char *p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::int32_t signed32(const unsigned char *p)
+{
+    return std::int32_t(bits32(p)) >> 16;
+}
+
+std::int32_t float32(const unsigned char *p)
+{
+    const std::uint32_t bits = bits32(p);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     if (!(value > -1.0f))  // and NaN
@@ -189,25 +203,43 @@ std::int32_t plainSample(const unsigned char *p, const WaveLayout &layout)
     return value < 1.0f ? std::int32_t(value * 32767.0f) : 32767;
 }
 
-// The channels of each frame averaged; a partial frame at the end is dropped.
-void decodePlain(const WaveLayout &layout, Sound &sound)
+// The channels of each frame averaged; a partial frame at the end is dropped. The
+// sample format is fixed per file, so the loops are made for it: checkWave has let
+// through only frames of exactly `channels` samples of Bytes each.
+template<int Bytes, std::int32_t (*sample)(const unsigned char *)>
+void decodeFrames(const WaveLayout &layout, Sound &sound)
 {
+    const int channels = layout.channels;
     const std::size_t frames = layout.data.size() / std::size_t(layout.blockAlign);
-    const int bytes = layout.bits / 8;
+    const unsigned char *in = layout.data.data();
     sound.resize(frames);
-    const unsigned char *frame = layout.data.data();
-    if (layout.tag == pcmTag && layout.bits == 16 && layout.channels == 1 && layout.blockAlign == 2) {
-        // The common case, and the one on the path to the first frame: a plain
-        // loop the compiler turns into a few vector instructions per block.
+    std::int16_t *out = sound.data();
+    if (channels == 1) {
         for (std::size_t i = 0; i < frames; ++i)
-            sound[i] = std::int16_t(frame[2 * i] | frame[2 * i + 1] << 8);
+            out[i] = std::int16_t(sample(in + i * Bytes));
         return;
     }
-    for (std::size_t i = 0; i < frames; ++i, frame += layout.blockAlign) {
+    for (std::size_t i = 0; i < frames; ++i, in += layout.blockAlign) {
         std::int64_t sum = 0;
-        for (int channel = 0; channel < layout.channels; ++channel)
-            sum += plainSample(frame + channel * bytes, layout);
-        sound[i] = std::int16_t(sum / layout.channels);
+        for (int channel = 0; channel < channels; ++channel)
+            sum += sample(in + channel * Bytes);
+        out[i] = std::int16_t(sum / channels);
+    }
+}
+
+void decodePlain(const WaveLayout &layout, Sound &sound)
+{
+    if (layout.tag == floatTag)
+        return decodeFrames<4, float32>(layout, sound);
+    switch (layout.bits) {
+    case 8:
+        return decodeFrames<1, unsigned8>(layout, sound);
+    case 16:
+        return decodeFrames<2, signed16>(layout, sound);
+    case 24:
+        return decodeFrames<3, signed24>(layout, sound);
+    default:
+        return decodeFrames<4, signed32>(layout, sound);
     }
 }
 
