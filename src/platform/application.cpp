@@ -49,9 +49,11 @@ QString startingProgram;
 void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
-        const QString line
-                = Application::titleOf(startingProgram) + QStringLiteral(": ")
-                  + translated("Application", QT_TRANSLATE_NOOP("Application", "no display could be opened.")) + '\n';
+        const QString line = Application::titleOf(startingProgram) + QStringLiteral(": ")
+                             + translated("Application",
+                                          QT_TRANSLATE_NOOP("Application", "no display could be opened: start the game "
+                                                                           "in a graphical session (X11 or Wayland)."))
+                             + '\n';
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::_Exit(1);
     }

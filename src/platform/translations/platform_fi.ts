@@ -4,8 +4,8 @@
 <context>
     <name>Application</name>
     <message>
-        <source>no display could be opened.</source>
-        <translation>näyttöä ei voitu avata.</translation>
+        <source>no display could be opened: start the game in a graphical session (X11 or Wayland).</source>
+        <translation>näyttöä ei voitu avata: käynnistä peli graafisessa istunnossa (X11 tai Wayland).</translation>
     </message>
 </context>
 <context>
