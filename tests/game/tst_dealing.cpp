@@ -39,7 +39,7 @@ void TstDealing::startUpDealsOnceBehindHiddenPanels()
     ScriptedRandom *random;
     MainWindow window(scripted(dealDraws({true, true, false, true}, {}), &random));
 
-    QVERIFY(errors.texts.isEmpty());
+    QVERIFY(m_errors.texts.isEmpty());
     QCOMPARE(random->randomizeCount, 1);
     QCOMPARE(random->asked, oneDealOfDraws());
     QCOMPARE(window.game().level(), 1);
@@ -60,7 +60,7 @@ void TstDealing::startUpScoresOnFromTheLoadedScore()
     MainWindow window(scripted(dealDraws({}, {}), &random));
     random->script(dealDraws({true}, {}));
 
-    QVERIFY(errors.texts.isEmpty());
+    QVERIFY(m_errors.texts.isEmpty());
     QCOMPARE(window.game().score(), 60);
     QCOMPARE(window.game().level(), 2);
     QCOMPARE(labels(window).score, QStringLiteral("60"));
@@ -137,7 +137,7 @@ void TstDealing::manySeedsKeepTheInvariants()
             highScore = std::max(highScore, window.game().score());
         }
         gamesOver += window.board()->isHidden();
-        QVERIFY(errors.texts.isEmpty());
+        QVERIFY(m_errors.texts.isEmpty());
     }
     // The games really were played: blocks taken, targets met and games lost.
     QVERIFY(taken > 300);

@@ -90,7 +90,7 @@ void TstPlay::clickOnAnEmptyCellDoesNothing()
 // here lasts ten seconds, so that it is surely still sounding at the second click.
 void TstPlay::rapidClicksDoNotRestartTheClickCue()
 {
-    sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
+    m_sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
     m_window = startedGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
     const MediaPlayer &cue = *m_window->cues().clickCue();
     clickBoard(*m_window, cellCentre(0, 0));

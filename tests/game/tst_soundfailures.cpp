@@ -64,14 +64,14 @@ void TstSoundFailures::unusableClickCue()
     QFETCH(bool, present);
     QFETCH(QByteArray, bytes);
     if (present)
-        sounds->write(QStringLiteral("vink.wav"), bytes);
+        m_sounds->write(QStringLiteral("vink.wav"), bytes);
     else
-        sounds->remove(QStringLiteral("vink.wav"));
+        m_sounds->remove(QStringLiteral("vink.wav"));
     MainWindow window(std::make_unique<Random>(3));
 
-    QCOMPARE(errors.texts.size(), 1);
-    QCOMPARE(errors.captions.first(), Application::title());
-    const QString text = errors.texts.first();
+    QCOMPARE(m_errors.texts.size(), 1);
+    QCOMPARE(m_errors.captions.first(), Application::title());
+    const QString text = m_errors.texts.first();
     QVERIFY2(text.contains(QStringLiteral("vink.wav")) && text.endsWith('.'), qPrintable(text));
     QVERIFY(window.cues().overshootCue()->isOpen() && window.cues().hitCue()->isOpen()
             && window.cues().startCue()->isOpen());
@@ -80,7 +80,7 @@ void TstSoundFailures::unusableClickCue()
     QVERIFY(nothingDealt(window));
 
     window.newGameAction()->trigger();
-    QCOMPARE(errors.texts.size(), 1);
+    QCOMPARE(m_errors.texts.size(), 1);
     QVERIFY(window.cues().startCue()->isPlaying());
     QCOMPARE(window.game().level(), 1);
 
@@ -88,9 +88,9 @@ void TstSoundFailures::unusableClickCue()
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row)
             clickBoard(window, cellCentre(column, row));
-    QVERIFY(errors.texts.size() > 1);
-    for (qsizetype i = 1; i < errors.texts.size(); ++i)
-        QCOMPARE(errors.texts.at(i), noDevice);
+    QVERIFY(m_errors.texts.size() > 1);
+    for (qsizetype i = 1; i < m_errors.texts.size(); ++i)
+        QCOMPARE(m_errors.texts.at(i), noDevice);
     QCOMPARE(window.game().sum(), 0);
     QCOMPARE(labels(window), counters(window));
     for (int i = 0; i < Game::blockCount; ++i)
@@ -110,7 +110,7 @@ void TstSoundFailures::failedClickLeavesTheStackAsItWas()
     clickBoard(*window, cellCentre(0, 0));
     clickBoard(*window, cellCentre(0, 0));
 
-    QCOMPARE(errors.texts, QStringList({noDevice, noDevice}));
+    QCOMPARE(m_errors.texts, QStringList({noDevice, noDevice}));
     QCOMPARE(topBlockAt(*window, 0, 0), window->block(Ysi1));
     QCOMPARE(window->board()->children(), stack);
     QCOMPARE(window->game().sum(), 0);
@@ -134,11 +134,11 @@ void TstSoundFailures::missingCueStopsStartUpThere()
 {
     QFETCH(QString, missing);
     QFETCH(int, opened);
-    sounds->remove(missing);
+    m_sounds->remove(missing);
     MainWindow window(std::make_unique<Random>(3));
 
-    QCOMPARE(errors.texts.size(), 1);
-    QVERIFY2(errors.texts.first().contains(missing), qPrintable(errors.texts.first()));
+    QCOMPARE(m_errors.texts.size(), 1);
+    QVERIFY2(m_errors.texts.first().contains(missing), qPrintable(m_errors.texts.first()));
     const std::array<const MediaPlayer *, 4> players = {window.cues().overshootCue(), window.cues().hitCue(),
                                                         window.cues().startCue(), window.cues().clickCue()};
     for (int i = 0; i < 4; ++i) {
@@ -149,7 +149,7 @@ void TstSoundFailures::missingCueStopsStartUpThere()
     QCOMPARE(labels(window), counters(window));  // the score, 10, from before start-up
 
     window.newGameAction()->trigger();
-    QCOMPARE(errors.texts, QStringList({errors.texts.first(), noDevice}));
+    QCOMPARE(m_errors.texts, QStringList({m_errors.texts.first(), noDevice}));
     QVERIFY(!window.board()->isHidden() && !window.scorePanel()->isHidden());
     QVERIFY(nothingDealt(window));
 }
@@ -180,7 +180,7 @@ void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal()
     clickBoard(*window, cellCentre(0, 0));
     clickBoard(*window, cellCentre(1, 0));
 
-    QCOMPARE(errors.texts, QStringList{noDevice});
+    QCOMPARE(m_errors.texts, QStringList{noDevice});
     QCOMPARE(window->game().score(), score);
     QCOMPARE(window->game().level(), 2);
     QCOMPARE(window->game().sum(), 0);
@@ -194,7 +194,7 @@ void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal()
 // caption, the text with its full stop, and a single OK button that closes it.
 void TstSoundFailures::errorIsShownInAStopBoxWithOneButton()
 {
-    sounds->remove(QStringLiteral("vink.wav"));
+    m_sounds->remove(QStringLiteral("vink.wav"));
     showErrorBoxes();
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;

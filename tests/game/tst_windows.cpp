@@ -24,8 +24,7 @@ private slots:
     void mainWindowHasAFixedClientArea();
     void windowsAndCuesAreKnownByTheirClass();
     void titleStateShowsOnlyThePictureAndMenu();
-    void controlsSitWhereDefined_data();
-    void controlsSitWhereDefined();
+    void boardAndScorePanelShowWhereThePlayerFindsThem();
     void scorePanelLabelsLookAsDefined_data();
     void scorePanelLabelsLookAsDefined();
     void blocksAreStackedInTheirDefinedOrder();
@@ -96,26 +95,25 @@ void TstWindows::titleStateShowsOnlyThePictureAndMenu()
     QCOMPARE(screen, title.copy(2, 2, 367, 241));
 }
 
-void TstWindows::controlsSitWhereDefined_data()
+// Read from the window's pixels: the board's green and the score panel's grey
+// show where the player, and the end-to-end tests' screen reader
+// (tests/e2e/screen.py), find them, with the title picture all around.
+void TstWindows::boardAndScorePanelShowWhereThePlayerFindsThem()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::newRow("title picture") << "Image1" << QRect(-2, -2, 371, 244);
-    QTest::newRow("board") << "Panel1" << QRect(18, 18, 209, 205);
-    QTest::newRow("score panel") << "Panel2" << QRect(248, 8, 105, 225);
-    QTest::newRow("score") << "Label5" << QRect(8, 8, 89, 33);
-    QTest::newRow("level") << "Label6" << QRect(16, 88, 73, 24);
-    QTest::newRow("target") << "Label4" << QRect(15, 138, 74, 25);
-    QTest::newRow("sum") << "Label2" << QRect(15, 184, 74, 27);
-}
+    m_window->newGameAction()->trigger();
+    const QImage shown = m_window->centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage title = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/title.png")).convertToFormat(shown.format());
+    const QPoint board(18, 18), panel(248, 8);
 
-void TstWindows::controlsSitWhereDefined()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    auto *control = m_window->findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
+    // Spots of the board that no block can cover, and of the panel that no label covers.
+    for (const QPoint spot : {QPoint(4, 4), QPoint(70, 100), QPoint(134, 30), QPoint(100, 134), QPoint(200, 200)})
+        QCOMPARE(QColor(shown.pixel(board + spot)), QColor(0, 128, 0));
+    for (const QPoint spot : {QPoint(4, 50), QPoint(52, 55), QPoint(98, 150), QPoint(4, 215)})
+        QCOMPARE(QColor(shown.pixel(panel + spot)), QColor(128, 128, 128));
+    // Just outside them, the title picture, which hangs two pixels over the top left.
+    for (const QPoint outside : {QPoint(17, 100), QPoint(100, 17), QPoint(227, 100), QPoint(100, 223), QPoint(247, 100),
+                                 QPoint(353, 100), QPoint(300, 7), QPoint(300, 233)})
+        QCOMPARE(QColor(shown.pixel(outside)), QColor(title.pixel(outside + QPoint(2, 2))));
 }
 
 void TstWindows::scorePanelLabelsLookAsDefined_data()

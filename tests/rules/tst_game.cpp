@@ -127,6 +127,13 @@ void TstGame::startUpPlaysTheStartCueThenDealsUnseen()
     game.setView(&view);
     QCOMPARE(game.counters(), Game::Counters{});
     QVERIFY(random.asked.empty() && cues.played.empty());  // nothing before start-up
+    // Bottom to top; the threes, sevens and nines lie partly reversed.
+    const std::array<int, Game::blockCount> firstStack = {
+            Ykkonen, Kolmo2,  Kolmo1,  Kolmo3,  Viisi1,  Viisi2,  Viisi3,  Viisi4, Viisi5,
+            Seitse1, Seitse2, Seitse7, Seitse6, Seitse5, Seitse4, Seitse3, Ysi1,   Ysi2,
+            Ysi7,    Ysi6,    Ysi5,    Ysi4,    Ysi3,    Ysi8,    Ysi9,
+    };
+    QCOMPARE(game.stackingOrder(), firstStack);
 
     game.start();
     QCOMPARE(cues.played, Cues_{"start"});

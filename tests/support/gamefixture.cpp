@@ -51,20 +51,20 @@ GameFixture::GameFixture(Errors errors)
 
 void GameFixture::init()
 {
-    sounds = std::make_unique<SoundFolder>();
-    errors = {};
+    m_sounds = std::make_unique<SoundFolder>();
+    m_errors = {};
     Application::setErrorHook([this](const QString &caption, const QString &text) {
-        errors.captions << caption;
-        errors.texts << text;
+        m_errors.captions << caption;
+        m_errors.texts << text;
     });
 }
 
 void GameFixture::cleanup()
 {
     Application::setErrorHook({});
-    sounds.reset();
+    m_sounds.reset();
     if (m_errorsExpected == Errors::Unexpected)
-        QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join('\n')));
+        QVERIFY2(m_errors.texts.isEmpty(), qPrintable(m_errors.texts.join('\n')));
 }
 
 void GameFixture::showErrorBoxes()

@@ -62,8 +62,8 @@ protected:
     // For the rest of the test, errors show in the game's own message boxes.
     void showErrorBoxes();
 
-    std::unique_ptr<SoundFolder> sounds;  // the working directory
-    ErrorLog errors;
+    std::unique_ptr<SoundFolder> m_sounds;  // the working directory
+    ErrorLog m_errors;
 
 private:
     const Errors m_errorsExpected;
