@@ -19,7 +19,6 @@ class MediaPlayer;
 class Panel;
 class QAction;
 class QLabel;
-class QMenu;
 class RandomSource;
 
 class MainWindow : public QMainWindow, private GameView
@@ -94,10 +93,8 @@ private:
     QLabel *m_levelLabel = nullptr;
     QLabel *m_targetLabel = nullptr;
     QLabel *m_sumLabel = nullptr;
-    QMenu *m_fileMenu = nullptr;
     QAction *m_newGameAction = nullptr;
     QAction *m_quitAction = nullptr;
-    QMenu *m_helpMenu = nullptr;
     QAction *m_aboutAction = nullptr;
     QPointer<AboutBox> m_aboutBox;
 };

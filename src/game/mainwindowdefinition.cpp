@@ -147,15 +147,15 @@ void MainWindow::createControls()
     m_sumLabel->setAccessibleDescription(QStringLiteral("Summa"));
 
     // No accelerator letters and no shortcut keys.
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("Tiedosto"));
-    m_fileMenu->setObjectName(QStringLiteral("Tiedosto1"));
-    m_newGameAction = m_fileMenu->addAction(QStringLiteral("Uusi"));
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("Tiedosto"));
+    fileMenu->setObjectName(QStringLiteral("Tiedosto1"));
+    m_newGameAction = fileMenu->addAction(QStringLiteral("Uusi"));
     m_newGameAction->setObjectName(QStringLiteral("Uusi1"));
-    m_quitAction = m_fileMenu->addAction(QStringLiteral("Lopeta"));
+    m_quitAction = fileMenu->addAction(QStringLiteral("Lopeta"));
     m_quitAction->setObjectName(QStringLiteral("Lopeta1"));
-    m_helpMenu = menuBar()->addMenu(QStringLiteral("Ohje"));
-    m_helpMenu->setObjectName(QStringLiteral("Tietoja1"));
-    m_aboutAction = m_helpMenu->addAction(QStringLiteral("Tietoja"));
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Ohje"));
+    helpMenu->setObjectName(QStringLiteral("Tietoja1"));
+    m_aboutAction = helpMenu->addAction(QStringLiteral("Tietoja"));
     m_aboutAction->setObjectName(QStringLiteral("Tietoja2"));
     m_aboutAction->setEnabled(false);  // until the window is told of its about box
 
