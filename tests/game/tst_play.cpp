@@ -171,7 +171,7 @@ void TstPlay::overshootFromTenEndsTheGame()
     QCOMPARE(labels(window).sum, QStringLiteral("0"));
     QCOMPARE(labels(window), counters(window));
     // Nothing on the hidden board can be reached any more.
-    QCOMPARE(window.window()->childAt(window.board()->mapTo(&window, cellCentre(0, 0))), window.titlePicture());
+    QCOMPARE(window.childAt(window.board()->mapTo(&window, cellCentre(0, 0))), window.titlePicture());
 }
 
 void TstPlay::newGame_data()
