@@ -55,6 +55,8 @@ void MainWindow::startUp()
     m_game.start();
 }
 
+// The panels show first: a new game whose start cue fails leaves them shown,
+// over the level that was on the board.
 void MainWindow::newGame()
 {
     m_board->show();
