@@ -2,8 +2,8 @@
 // shows it; the about box, which waits hidden for the window's "Tietoja", is built
 // once that first frame is on the screen. The event loop runs until the main
 // window closes.
-#include "game/about.h"
-#include "game/main.h"
+#include "game/aboutbox.h"
+#include "game/mainwindow.h"
 #include "game/windowstyle.h"
 #include "platform/application.h"
 
@@ -15,10 +15,10 @@ int main(int argc, char *argv[])
     // Wayland's app id and the desktop's match with the menu entry follow this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VORMAT_APP_ID));
     QApplication::setWindowIcon(programIcon());
-    TForm1 form1;
-    std::unique_ptr<TAboutBox> aboutBox;
-    return application.run(form1, [&] {
-        aboutBox = std::make_unique<TAboutBox>();
-        form1.setAboutBox(aboutBox.get());
+    MainWindow mainWindow;
+    std::unique_ptr<AboutBox> aboutBox;
+    return application.run(mainWindow, [&] {
+        aboutBox = std::make_unique<AboutBox>();
+        mainWindow.setAboutBox(aboutBox.get());
     });
 }
