@@ -4,6 +4,7 @@
 
 #include "game/windowstyle.h"
 #include "platform/application.h"
+#include "platform/eventwatch.h"
 #include "platform/image.h"
 #include "platform/panel.h"
 #include "platform/windowframe.h"
@@ -14,31 +15,6 @@
 #include <QMenuBar>
 
 namespace {
-// Fits a label to its text the first time it is shown. Measuring loads the label's
-// font, which the title screen, where the score panel is hidden, does not use.
-class FitToTextWhenShown : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit FitToTextWhenShown(QLabel *label)
-        : QObject(label)
-    {
-        label->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *label, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            static_cast<QLabel *>(label)->adjustSize();
-            label->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
-    }
-};
-
 // How a label of the score panel is drawn: bold, top-aligned, in one colour.
 // A heading shrinks to its text; a number keeps its box to stay centred in it.
 struct ScoreLabelLook
@@ -60,8 +36,16 @@ QLabel *makeScoreLabel(QWidget *parent, const char *name, const QString &text, Q
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, look.color);
     label->setPalette(palette);
-    if (look.sizedToText)
-        new FitToTextWhenShown(label);
+    // Fitted when first shown: measuring loads the label's font, which the title
+    // screen, where the score panel is hidden, does not use.
+    if (look.sizedToText) {
+        watchUntil(label, [label](QEvent *event) {
+            if (event->type() != QEvent::Show)
+                return false;
+            label->adjustSize();
+            return true;
+        });
+    }
     return label;
 }
 
@@ -165,5 +149,3 @@ void MainWindow::createControls()
     setFixedFrame(this, Application::title());
     centreOnScreen(this);
 }
-
-#include "mainwindowdefinition.moc"
