@@ -70,21 +70,7 @@ void TstDealing::startUpScoresOnFromTheLoadedScore()
 
 void TstDealing::boardShowsTheDeal_data()
 {
-    QTest::addColumn<std::vector<bool>>("inPlay");
-    QTest::addColumn<Cells>("cells");
-
-    Cells spread;
-    for (int i = 0; i < 25; ++i)
-        spread.push_back({i % 3, (i / 3) % 3});
-    QTest::newRow("all in play") << std::vector<bool>(25, true) << spread;
-    QTest::newRow("only the one") << std::vector<bool>{true} << Cells(25, {1, 2});
-    std::vector<bool> nines(25, false);
-    std::fill(nines.begin() + Ysi1, nines.end(), true);
-    QTest::newRow("only the nines") << nines << spread;
-    std::vector<bool> alternate;
-    for (int i = 0; i < 25; ++i)
-        alternate.push_back(i % 2 == 1);
-    QTest::newRow("every other") << alternate << Cells(25, {0, 0});
+    addDealRows();
 }
 
 // The board shows the game's deal: each block image in its block's cell, shown

@@ -129,14 +129,7 @@ void TstPlay::judging()
     QFETCH(int, score);
     QFETCH(QString, cue);
 
-    Cells cells(25, {2, 2});
-    int cell = 0;
-    for (int i = 0; i < 25; ++i)
-        if (inPlay[i]) {
-            cells[i] = {cell % 3, cell / 3};
-            ++cell;
-        }
-    m_window = startedGame(inPlay, cells);
+    m_window = startedGame(inPlay, oneACell(inPlay));
     MainWindow &window = *m_window;
 
     for (int c : clicks)

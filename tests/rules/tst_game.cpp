@@ -84,17 +84,6 @@ struct Table
     }
 };
 
-Cells oneACell(const std::vector<bool> &inPlay)
-{
-    Cells cells(25, {2, 2});
-    int cell = 0;
-    for (int i = 0; i < 25; ++i)
-        if (inPlay[i]) {
-            cells[i] = {cell % 3, cell / 3};
-            ++cell;
-        }
-    return cells;
-}
 }  // namespace
 
 class TstGame : public QObject
@@ -144,21 +133,7 @@ void TstGame::startUpPlaysTheStartCueThenDealsUnseen()
 
 void TstGame::dealFollowsTheDraws_data()
 {
-    QTest::addColumn<std::vector<bool>>("inPlay");
-    QTest::addColumn<Cells>("cells");
-
-    Cells spread;
-    for (int i = 0; i < 25; ++i)
-        spread.push_back({i % 3, (i / 3) % 3});
-    QTest::newRow("all in play") << std::vector<bool>(25, true) << spread;
-    QTest::newRow("only the one") << std::vector<bool>{true} << Cells(25, {1, 2});
-    std::vector<bool> nines(25, false);
-    std::fill(nines.begin() + Ysi1, nines.end(), true);
-    QTest::newRow("only the nines") << nines << spread;
-    std::vector<bool> alternate;
-    for (int i = 0; i < 25; ++i)
-        alternate.push_back(i % 2 == 1);
-    QTest::newRow("every other") << alternate << Cells(25, {0, 0});
+    addDealRows();
 }
 
 // A coin per block in index order, then a column and a row per block; blocks
