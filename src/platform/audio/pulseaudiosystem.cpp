@@ -345,7 +345,9 @@ void PulseAudioSystem::resume(DeviceId device)
     stream->corked = false;
     // What the server asked for while the stream was corked, filled before it plays, so
     // that the first buffer carries the play.
-    stream->write(pa.stream_writable_size(stream->stream));
+    const std::size_t asked = pa.stream_writable_size(stream->stream);
+    if (asked != std::size_t(-1))
+        stream->write(asked);
     if (!stream->corked)
         stream->done(pa.stream_cork(stream->stream, 0, nullptr, nullptr));
 }
