@@ -24,9 +24,10 @@ struct AudioOutput::Device final : AudioSystem::Source
     AudioOutput &output;
     AudioSystem::DeviceId id = 0;
     bool canPause = false;  // set before it first calls back
-    // Whether it is the output's device; false once retired, and a late callback then
-    // plays silence. Set under m_mutex.
-    std::atomic<bool> live{true};
+    // Whether it is the output's device: from when its open is taken in until it is
+    // retired. A loss reported before then is not heard; the device then never calls
+    // back, and the next play finds it stalled. Set under m_mutex.
+    std::atomic<bool> live{false};
     // When it last called back, or was last resumed.
     std::atomic<Clock::rep> lastCallback{0};
     // Only the callback touches this.
@@ -148,6 +149,7 @@ void AudioOutput::openDevice()
         std::lock_guard lock(m_mutex);
         if (device->id != 0) {
             m_state = State::Running;
+            device->live = true;
             device->lastCallback = m_system.now().time_since_epoch().count();
             m_device = device.release();
             id = m_device->id;

@@ -142,6 +142,7 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
                                            "device running",
                                            "device stalled",
                                            "device stalled, wakes as it is given up",
+                                           "server goes as the open answers",
                                            "the pause after a failed open is over"};
     const std::vector<const char *> closing{"device retired, closes first", "device retired, opens first",
                                             "device closes while the open is refused",
@@ -247,6 +248,16 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
             pump(1);  // the stalled device, which now plays silence
             QCOMPARE(m_output->mixer().position(m_cue), 0);
         }
+    } else if (step == "server goes as the open answers") {
+        // Too early to be heard: the device is taken in, never calls back, and the next
+        // play finds it stalled.
+        m_system->beforeOpenAnswers = [this] { m_system->loseDevice(m_system->devices.rbegin()->first); };
+        m_system->runTasks();
+        QCOMPARE(m_output->state(), AudioOutput::State::Running);
+        QCOMPARE(m_system->resumed(), AudioSystem::DeviceId(0));
+        m_system->clock += AudioOutput::stallAfter + std::chrono::milliseconds(1);
+        play(m_cue);
+        QCOMPARE(m_output->state(), AudioOutput::State::Opening);
     } else if (step.startsWith("device lost") && step != "device lost while paused") {
         QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the resume
         m_system->loseDevice(m_system->devices.begin()->first);
