@@ -39,6 +39,14 @@ AudioOutput::AudioOutput(AudioSystem &system)
 {
 }
 
+AudioOutput::~AudioOutput()
+{
+    if (m_device) {
+        m_system.close(m_device->id);
+        delete m_device;
+    }
+}
+
 AudioOutput &AudioOutput::instance()
 {
     // Never destroyed, see the header.

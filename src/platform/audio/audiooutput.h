@@ -59,6 +59,8 @@ public:
 
     // The system must outlive the output and every task it was given.
     explicit AudioOutput(AudioSystem &system);
+    // Tests destroy theirs once quiet: a device left paused is closed then.
+    ~AudioOutput();
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
 
