@@ -294,14 +294,14 @@ AudioSystem::DeviceId PulseAudioSystem::open(Source &source)
 
     if (!stream->gone) {
         // Mono at the mixer's rate, asked for a buffer at a time and kept two buffers
-        // ahead: a play is heard within about 15 ms. Playback starts with whatever is
-        // there, and an underrun plays silence rather than stopping.
+        // ahead: a play is heard within about 15 ms. Playback starts, and starts again
+        // after an underrun, once the two buffers are there, so nothing written is skipped.
         const pa_sample_spec spec{PA_SAMPLE_S16NE, Mixer::rate, 1};
         const std::uint32_t bufferBytes = AudioOutput::bufferFrames * frameBytes;
         pa_buffer_attr attributes{};
         attributes.maxlength = std::uint32_t(-1);
         attributes.tlength = 2 * bufferBytes;
-        attributes.prebuf = 0;
+        attributes.prebuf = std::uint32_t(-1);
         attributes.minreq = bufferBytes;
         attributes.fragsize = std::uint32_t(-1);
         stream->stream = pa->stream_new_with_proplist(stream->context, "Vormat", &spec, nullptr, list);
