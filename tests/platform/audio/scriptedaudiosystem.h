@@ -31,6 +31,9 @@ public:
     // Runs inside the next pause, before the device stops: what another thread does
     // between the output's deciding to pause and the pause.
     std::function<void()> beforePause;
+    // Runs inside the next lost(), which a fill asks after mixing: what another thread
+    // does between a device's mix and what it decides from it.
+    std::function<void()> beforeLostAnswers;
     std::chrono::steady_clock::time_point clock{};
 
     // What happened.
@@ -81,7 +84,12 @@ public:
         ++closes;
         devices.erase(device);
     }
-    bool lost(DeviceId device) override { return devices.at(device).lost; }
+    bool lost(DeviceId device) override
+    {
+        if (beforeLostAnswers)
+            std::exchange(beforeLostAnswers, {})();
+        return devices.at(device).lost;
+    }
     bool post(std::function<void()> task) override
     {
         if (postRefused)

@@ -118,6 +118,7 @@ void TstAudioOutput::cleanup()
 {
     // No device may outlive the test: it would be left open.
     m_system->beforeOpenAnswers = {};
+    m_system->beforeLostAnswers = {};
     m_system->failingOpens = 0;
     m_system->postRefused = false;
     runUntilQuiet();
@@ -143,6 +144,7 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
                                            "device stalled",
                                            "device stalled, wakes as it is given up",
                                            "server goes as the open answers",
+                                           "device going quiet as the play comes",
                                            "the pause after a failed open is over"};
     const std::vector<const char *> closing{"device retired, closes first", "device retired, opens first",
                                             "device closes while the open is refused",
@@ -213,6 +215,18 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         QCOMPARE(m_system->pauses, 1);
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
         QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the resume
+        played = true;
+    } else if (step == "device going quiet as the play comes") {
+        // The play lands between the mix of the last silent buffer and what the device
+        // decides from it: it keeps running.
+        play(m_other);
+        m_system->runTasks();
+        pump(AudioOutput::idleBuffers);
+        m_system->beforeLostAnswers = [this] { play(m_cue); };
+        pump(1);
+        QCOMPARE(m_output->state(), AudioOutput::State::Running);
+        QVERIFY(m_system->tasks.empty());
+        QCOMPARE(m_system->pauses, 0);
         played = true;
     } else if (step == "the pause after a failed open is over") {
         m_system->failingOpens = 1;
