@@ -5,111 +5,13 @@
 #include "platform/audio/pulseaudiosystem.h"
 
 #include "platform/audio/audiooutput.h"
-
-#include <QLibrary>
-
-#include <pulse/pulseaudio.h>
+#include "platform/audio/pulselibrary.h"
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace {
-
-// libpulse, loaded when sound first needs it rather than with the program, and never
-// unloaded: its thread runs until the process ends.
-struct PulseLibrary
-{
-    static const PulseLibrary *get();
-
-    decltype(&pa_threaded_mainloop_new) threaded_mainloop_new;
-    decltype(&pa_threaded_mainloop_start) threaded_mainloop_start;
-    decltype(&pa_threaded_mainloop_free) threaded_mainloop_free;
-    decltype(&pa_threaded_mainloop_lock) threaded_mainloop_lock;
-    decltype(&pa_threaded_mainloop_unlock) threaded_mainloop_unlock;
-    decltype(&pa_threaded_mainloop_wait) threaded_mainloop_wait;
-    decltype(&pa_threaded_mainloop_signal) threaded_mainloop_signal;
-    decltype(&pa_threaded_mainloop_get_api) threaded_mainloop_get_api;
-    decltype(&pa_proplist_new) proplist_new;
-    decltype(&pa_proplist_sets) proplist_sets;
-    decltype(&pa_proplist_free) proplist_free;
-    decltype(&pa_rtclock_now) rtclock_now;
-    decltype(&pa_context_new_with_proplist) context_new_with_proplist;
-    decltype(&pa_context_set_state_callback) context_set_state_callback;
-    decltype(&pa_context_connect) context_connect;
-    decltype(&pa_context_get_state) context_get_state;
-    decltype(&pa_context_rttime_new) context_rttime_new;
-    decltype(&pa_context_disconnect) context_disconnect;
-    decltype(&pa_context_unref) context_unref;
-    decltype(&pa_stream_new_with_proplist) stream_new_with_proplist;
-    decltype(&pa_stream_set_state_callback) stream_set_state_callback;
-    decltype(&pa_stream_set_write_callback) stream_set_write_callback;
-    decltype(&pa_stream_connect_playback) stream_connect_playback;
-    decltype(&pa_stream_get_state) stream_get_state;
-    decltype(&pa_stream_writable_size) stream_writable_size;
-    decltype(&pa_stream_write) stream_write;
-    decltype(&pa_stream_cork) stream_cork;
-    decltype(&pa_stream_flush) stream_flush;
-    decltype(&pa_stream_disconnect) stream_disconnect;
-    decltype(&pa_stream_unref) stream_unref;
-    decltype(&pa_operation_unref) operation_unref;
-};
-
-template<typename Function>
-bool resolve(QLibrary &library, Function &function, const char *name)
-{
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
-
-const PulseLibrary *load()
-{
-    static QLibrary library(QStringLiteral("libpulse.so.0"));
-    static PulseLibrary pa;
-    if (!library.load())
-        return nullptr;
-    const bool complete = resolve(library, pa.threaded_mainloop_new, "pa_threaded_mainloop_new")
-                          && resolve(library, pa.threaded_mainloop_start, "pa_threaded_mainloop_start")
-                          && resolve(library, pa.threaded_mainloop_free, "pa_threaded_mainloop_free")
-                          && resolve(library, pa.threaded_mainloop_lock, "pa_threaded_mainloop_lock")
-                          && resolve(library, pa.threaded_mainloop_unlock, "pa_threaded_mainloop_unlock")
-                          && resolve(library, pa.threaded_mainloop_wait, "pa_threaded_mainloop_wait")
-                          && resolve(library, pa.threaded_mainloop_signal, "pa_threaded_mainloop_signal")
-                          && resolve(library, pa.threaded_mainloop_get_api, "pa_threaded_mainloop_get_api")
-                          && resolve(library, pa.proplist_new, "pa_proplist_new")
-                          && resolve(library, pa.proplist_sets, "pa_proplist_sets")
-                          && resolve(library, pa.proplist_free, "pa_proplist_free")
-                          && resolve(library, pa.rtclock_now, "pa_rtclock_now")
-                          && resolve(library, pa.context_new_with_proplist, "pa_context_new_with_proplist")
-                          && resolve(library, pa.context_set_state_callback, "pa_context_set_state_callback")
-                          && resolve(library, pa.context_connect, "pa_context_connect")
-                          && resolve(library, pa.context_get_state, "pa_context_get_state")
-                          && resolve(library, pa.context_rttime_new, "pa_context_rttime_new")
-                          && resolve(library, pa.context_disconnect, "pa_context_disconnect")
-                          && resolve(library, pa.context_unref, "pa_context_unref")
-                          && resolve(library, pa.stream_new_with_proplist, "pa_stream_new_with_proplist")
-                          && resolve(library, pa.stream_set_state_callback, "pa_stream_set_state_callback")
-                          && resolve(library, pa.stream_set_write_callback, "pa_stream_set_write_callback")
-                          && resolve(library, pa.stream_connect_playback, "pa_stream_connect_playback")
-                          && resolve(library, pa.stream_get_state, "pa_stream_get_state")
-                          && resolve(library, pa.stream_writable_size, "pa_stream_writable_size")
-                          && resolve(library, pa.stream_write, "pa_stream_write")
-                          && resolve(library, pa.stream_cork, "pa_stream_cork")
-                          && resolve(library, pa.stream_flush, "pa_stream_flush")
-                          && resolve(library, pa.stream_disconnect, "pa_stream_disconnect")
-                          && resolve(library, pa.stream_unref, "pa_stream_unref")
-                          && resolve(library, pa.operation_unref, "pa_operation_unref");
-    return complete ? &pa : nullptr;
-}
-
-const PulseLibrary *PulseLibrary::get()
-{
-    static std::once_flag once;
-    static const PulseLibrary *loaded = nullptr;
-    std::call_once(once, [] { loaded = load(); });
-    return loaded;
-}
 
 // A server that has not answered by then is taken as not there: the next system is
 // tried, and this one again on a later open.
