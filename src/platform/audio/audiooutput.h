@@ -17,9 +17,10 @@
 // (seconds with some servers, for ever with a hung one), so nothing waits for it: the
 // next play opens a new device at once.
 //
-// A device can go without a word: its server killed, stopped or restarted, some drivers
-// just stop calling back. A play that finds the device running but silent for
-// stallAfter takes it as lost, so the next cue after that is heard again.
+// A device can go without a word: with its server killed, stopped or restarted, some
+// drivers just stop calling back. A play that finds the device running but not called
+// back for stallAfter takes it as lost, and goes to a new device. No timer watches it:
+// a device that nobody plays through may stall unnoticed at no cost.
 //
 // The output's life, every move made under m_mutex:
 //
