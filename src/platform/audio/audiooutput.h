@@ -10,10 +10,17 @@
 // A device is opened on a play, off the GUI thread, so that neither start-up nor a play
 // waits for the sound system; until it runs, playing voices wait where they stand. An
 // open device wakes the process once a buffer even when it plays nothing, so after a
-// second of silence the audio callback retires it and it is closed off the GUI thread;
-// a quiet game then costs no wake-ups at all. Closing can block while the driver drains
-// (seconds with some servers), so the next play does not wait for it: it opens a new
-// device at once.
+// second of silence the audio callback stops it: a device that can pause (a sound
+// server's stream, corked) is paused, and resumed by the next play, which takes a
+// fraction of an open's time; any other is retired and closed off the GUI thread. A
+// quiet game then costs no wake-ups at all. Closing can block while the driver drains
+// (seconds with some servers, for ever with a hung one), so nothing waits for it: the
+// next play opens a new device at once.
+//
+// A device can go without a word: with its server killed, stopped or restarted, some
+// drivers just stop calling back. A play that finds the device running but not called
+// back for stallAfter takes it as lost, and goes to a new device. No timer watches it:
+// a device that nobody plays through may stall unnoticed at no cost.
 //
 // The output's life, every move made under m_mutex:
 //
@@ -24,9 +31,14 @@
 //   Opening   open succeeds                          Running
 //   Opening   open refused while a device closes     Opening; tried again once it has closed
 //   Opening   open fails                             Closed; the voices count as played
-//   Running   a second of silence                    Closed (post a close)
-//   Running   the device is lost                     Closed (post a close); voices still
-//                                                    playing go on to a new open
+//   Running   a second of silence, the device        Paused (the callback pauses it)
+//             can pause
+//   Running   a second of silence, it cannot         Closed (post a close)
+//   Running   play, no callback for stallAfter       as if the device were lost
+//   Running,  the device is lost                     Closed (post a close); voices still
+//   Paused                                           playing go on to a new open
+//   Paused    play                                   Running (post a resume)
+//   Paused    play, the resume cannot be posted      Paused; the voices count as played
 //
 // A failed open is tried again on a later play, so a sound server that starts late or
 // comes back is used from then on; the short wait between tries keeps a machine with no
@@ -43,13 +55,17 @@ public:
     // A second of silent buffers retires the device.
     static constexpr int idleBuffers = Mixer::rate / bufferFrames;
     static constexpr std::chrono::milliseconds retryAfter{1000};
+    // Some fifty buffers: far beyond a scheduling hiccup, well within a player's patience.
+    static constexpr std::chrono::milliseconds stallAfter{250};
 
     // The system must outlive the output and every task it was given.
     explicit AudioOutput(AudioSystem &system);
+    // Tests destroy theirs once quiet: a device left paused is closed then.
+    ~AudioOutput();
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
 
-    // The output over SDL.
+    // The output over the desktop's sound server, or SDL where there is none.
     static AudioOutput &instance();
 
     Mixer &mixer() { return m_mixer; }
@@ -63,10 +79,14 @@ public:
     void release();
 
     // For tests and measurements, not for the game.
-    enum class State { Closed, Opening, Running };
+    enum class State { Closed, Opening, Running, Paused };
     State state() const;
-    bool isRunning() const { return state() != State::Closed; }  // a device is opening or running
-    bool isClosing() const;                                      // a retired device is not closed yet
+    bool isRunning() const  // a device is opening or running
+    {
+        const State now = state();
+        return now == State::Opening || now == State::Running;
+    }
+    bool isClosing() const;  // a retired device is not closed yet
     // Called on the audio thread after every buffer of every device: whether any voice
     // sounded in it, and whether the device is retired and only waits to be closed.
     using MixObserver = void (*)(bool sounded, bool retired);
@@ -80,14 +100,18 @@ private:
     void beginOpen();
     void postOpen();
     void failOpen();
+    void resumeDevice();
+    bool stalled() const;
+    bool pauseIdle(Device &device);
     void retire(Device &device, bool lost);
 
     AudioSystem &m_system;
     mutable std::mutex m_mutex;
     State m_state = State::Closed;
-    int m_closing = 0;         // devices retired and not closed yet
-    unsigned m_closed = 0;     // devices closed so far
-    bool m_openWaits = false;  // an open was refused and waits for the closing ones
+    Device *m_device = nullptr;  // while Running or Paused
+    int m_closing = 0;           // devices retired and not closed yet
+    unsigned m_closed = 0;       // devices closed so far
+    bool m_openWaits = false;    // an open was refused and waits for the closing ones
     bool m_held = false;
     bool m_openHeld = false;                            // an open waits for the release
     std::chrono::steady_clock::time_point m_retryAt{};  // no open before this, after a failure

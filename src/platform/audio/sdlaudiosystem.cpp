@@ -34,7 +34,8 @@ AudioSystem::DeviceId SdlAudioSystem::open(Source &source)
     return sdl->OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
 }
 
-// A device exists only once SDL is loaded, so these need not load it.
+// A device exists only once SDL is loaded, so these need not load it. An id that SDL
+// no longer knows is refused by SDL.
 void SdlAudioSystem::resume(DeviceId device)
 {
     SdlLibrary::ifLoaded()->PauseAudioDevice(device, 0);

@@ -46,6 +46,9 @@ const char *const unsupported
         = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" uses a wave format that is not supported.");
 const char *const tooLong = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too long for a sound cue.");
 const char *const tooLarge = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too large.");
+// Other rates and formats are converted by SDL, which may be missing.
+const char *const unconvertible
+        = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" cannot be converted to the game's sound format.");
 
 [[noreturn]] void refuse(const QString &fileName, const char *sentence)
 {
@@ -114,13 +117,14 @@ QByteArray readWholeFile(const QString &fileName)
 // When it resamples, SDL's stream keeps back the last few thousand frames even on a
 // flush, so silence is fed after the sound to push them out, and the result is cut to
 // the sound's own length.
-void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, Sound &sound)
+void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 *data, Uint32 length, Sound &sound,
+             const QString &fileName)
 {
     const std::unique_ptr<SDL_AudioStream, decltype(sdl.FreeAudioStream)> stream(
             sdl.NewAudioStream(audioSpec.format, audioSpec.channels, audioSpec.freq, AUDIO_S16SYS, 1, Mixer::rate),
             sdl.FreeAudioStream);
     if (!stream)
-        unknownError();
+        refuse(fileName, unconvertible);
 
     const Uint32 frameBytes = SDL_AUDIO_BITSIZE(audioSpec.format) / 8 * audioSpec.channels;
     const std::size_t frames = std::uint64_t(length / frameBytes) * Mixer::rate / Uint32(audioSpec.freq);
@@ -134,12 +138,12 @@ void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 
             return;
         const int got = sdl.AudioStreamGet(stream.get(), sound.data() + done, int((frames - done) * 2));
         if (got < 0)
-            unknownError();
+            refuse(fileName, unconvertible);
         done += std::size_t(got) / 2;
     };
     const auto put = [&](const Uint8 *from, Uint32 size) {
         if (sdl.AudioStreamPut(stream.get(), from, int(size)) != 0)
-            unknownError();
+            refuse(fileName, unconvertible);
         take();
     };
 
@@ -153,7 +157,7 @@ void convert(const SdlLibrary &sdl, const SDL_AudioSpec &audioSpec, const Uint8 
     for (Uint32 padded = 0; padded < 8192 * frameBytes && done < frames; padded += slice)
         put(silence.data(), slice);
     if (sdl.AudioStreamFlush(stream.get()) != 0)
-        unknownError();
+        refuse(fileName, unconvertible);
     take();
     sound.resize(done);
 }
@@ -269,10 +273,10 @@ std::shared_ptr<const Sound> decodeWave(std::span<const unsigned char> bytes, co
 
     const SdlLibrary *sdl = SdlLibrary::get();
     if (!sdl)
-        unknownError();
+        refuse(fileName, unconvertible);
     SDL_RWops *source = sdl->RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!source)
-        unknownError();
+        refuse(fileName, unconvertible);
     SDL_AudioSpec audioSpec;
     Uint8 *data = nullptr;
     Uint32 length = 0;
@@ -282,7 +286,7 @@ std::shared_ptr<const Sound> decodeWave(std::span<const unsigned char> bytes, co
         refuse(fileName, WaveFault::Damaged);
     const std::unique_ptr<Uint8, decltype(sdl->FreeWAV)> decoded(data, sdl->FreeWAV);
 
-    convert(*sdl, audioSpec, data, length, *sound);
+    convert(*sdl, audioSpec, data, length, *sound, fileName);
     if (sound->empty())
         refuse(fileName, WaveFault::Empty);
     return sound;

@@ -46,5 +46,9 @@
         <source>The sound file &quot;%1&quot; is too large.</source>
         <translation>Äänitiedosto &quot;%1&quot; on liian suuri.</translation>
     </message>
+    <message>
+        <source>The sound file &quot;%1&quot; cannot be converted to the game&apos;s sound format.</source>
+        <translation>Äänitiedostoa &quot;%1&quot; ei voi muuntaa pelin äänimuotoon.</translation>
+    </message>
 </context>
 </TS>

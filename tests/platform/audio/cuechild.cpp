@@ -1,5 +1,8 @@
 // Plays a cue each time a line "play" comes in on standard input, and ends at the end
 // of the input; tst_soundserver drives it while it starts and kills a sound server.
+// Every line is echoed once handled; a line "state" is answered with the output's
+// state first (closed, opening, running or paused).
+#include "platform/audio/audiooutput.h"
 #include "platform/audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
@@ -28,6 +31,10 @@ int main(int argc, char *argv[])
         for (std::string line; std::getline(std::cin, line);) {
             if (line == "play")
                 player.play();
+            if (line == "state") {
+                static const char *const names[] = {"closed", "opening", "running", "paused"};
+                std::printf("state %s\n", names[int(AudioOutput::instance().state())]);
+            }
             std::puts(line.c_str());
             std::fflush(stdout);
         }

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -15,22 +16,31 @@ public:
     struct Device
     {
         Source *source;
-        bool resumed = false;
+        bool resumed = false;  // calls back when pumped
+        bool paused = false;
         bool lost = false;
     };
 
     // The script.
     bool singleOutput = true;  // refuse an open while another device is not closed yet
+    bool pausable = false;     // devices pause, as a sound server's streams do
     int failingOpens = 0;      // so many of the next opens fail outright
     bool postRefused = false;
     // Runs inside the next open, after it has decided its answer and before it gives it.
     std::function<void()> beforeOpenAnswers;
+    // Runs inside the next pause, before the device stops: what another thread does
+    // between the output's deciding to pause and the pause.
+    std::function<void()> beforePause;
+    // Runs inside the next lost(), which a fill asks after mixing: what another thread
+    // does between a device's mix and what it decides from it.
+    std::function<void()> beforeLostAnswers;
     std::chrono::steady_clock::time_point clock{};
 
     // What happened.
     int opens = 0;   // asked for
     int opened = 0;  // given
     int closes = 0;
+    int pauses = 0;
     std::map<DeviceId, Device> devices;  // opened and not closed
     std::deque<std::function<void()>> tasks;
 
@@ -48,13 +58,38 @@ public:
             std::exchange(beforeOpenAnswers, {})();
         return id;
     }
-    void resume(DeviceId device) override { devices.at(device).resumed = true; }
+    bool canPause(DeviceId) override { return pausable; }
+    void resume(DeviceId device) override
+    {
+        // A device closed meanwhile is no longer there to resume, and a lost one stays
+        // silent.
+        if (const auto it = devices.find(device); it != devices.end() && !it->second.lost) {
+            it->second.resumed = true;
+            it->second.paused = false;
+        }
+    }
+    void pause(DeviceId device) override
+    {
+        if (!pausable)
+            throw std::logic_error("pause on a device that cannot pause");
+        ++pauses;
+        if (beforePause)
+            std::exchange(beforePause, {})();
+        Device &paused = devices.at(device);
+        paused.resumed = false;
+        paused.paused = true;
+    }
     void close(DeviceId device) override
     {
         ++closes;
         devices.erase(device);
     }
-    bool lost(DeviceId device) override { return devices.at(device).lost; }
+    bool lost(DeviceId device) override
+    {
+        if (beforeLostAnswers)
+            std::exchange(beforeLostAnswers, {})();
+        return devices.at(device).lost;
+    }
     bool post(std::function<void()> task) override
     {
         if (postRefused)
@@ -63,6 +98,15 @@ public:
         return true;
     }
     std::chrono::steady_clock::time_point now() override { return clock; }
+
+    // The device's server goes away and says so: it calls back no more.
+    void loseDevice(DeviceId id)
+    {
+        Device &device = devices.at(id);
+        device.lost = true;
+        device.resumed = false;
+        device.source->lost();
+    }
 
     // Runs the oldest task; false if there was none.
     bool runTask()
