@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, as root on Debian 12, what the machine does not have yet of the
 # packages one or more purposes need:
-#   play     building and playing: compiler, CMake, Qt, SDL, fonts (the default)
+#   play     building and playing: compiler, CMake, Qt, the sound libraries, fonts
+#            (the default)
 #   test     the test suite: the display, window manager and sound servers it runs,
 #            the sanitizers' compiler, the formatting check, plus play and package
 #   package  building the Debian package
@@ -12,7 +13,7 @@ set -euo pipefail
 play=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-qpa-plugins libgl-dev
-    libsdl2-dev
+    libpulse-dev libsdl2-dev
     fonts-dejavu-core fonts-liberation
 )
 package=(dpkg-dev debhelper fakeroot lintian)
@@ -22,7 +23,7 @@ tests=(
     xvfb xdotool x11-utils imagemagick tesseract-ocr openbox
     qt6-wayland weston
     desktop-file-utils appstream
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
 )
 
 [ $# -gt 0 ] || set -- play

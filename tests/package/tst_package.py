@@ -150,7 +150,7 @@ def main():
         check_lintian(changes)
         # What the program loads at run time, which no library link tells dpkg.
         depends = run(["dpkg-deb", "-f", deb, "Depends"], timeout=60)
-        for needed in ("libsdl2-2.0-0", "qt6-qpa-plugins"):
+        for needed in ("libpulse0", "libsdl2-2.0-0", "qt6-qpa-plugins"):
             expect(re.search(rf"(^|, ){needed}\b", depends), f"the package does not depend on {needed}: {depends}")
         files, folders = package_paths(deb)
         expect(files == EXPECTED_FILES, "the package's files differ: missing "
