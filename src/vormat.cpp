@@ -3,11 +3,11 @@
 // hidden for the window's "Tietoja", is built once that first frame is on the
 // screen, so that neither competes with it. The event loop runs until the main
 // window closes.
+#include "audio/audiooutput.h"
 #include "game/aboutbox.h"
 #include "game/mainwindow.h"
 #include "game/windowstyle.h"
 #include "platform/application.h"
-#include "platform/audio/audiooutput.h"
 
 #include <memory>
 

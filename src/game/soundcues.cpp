@@ -1,6 +1,6 @@
 #include "game/soundcues.h"
 
-#include "platform/audio/mediaplayer.h"
+#include "audio/mediaplayer.h"
 
 namespace {
 MediaPlayer *makePlayer(QObject *owner, const char *name, const char *fileName)

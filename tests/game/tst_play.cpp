@@ -1,7 +1,7 @@
 // Playing through the window: clicks at pixel positions of the board reach the
 // topmost shown block of a cell, and the labels tell the player what happened.
+#include "audio/mediaplayer.h"
 #include "gamefixture.h"
-#include "platform/audio/mediaplayer.h"
 #include "platform/image.h"
 #include "scriptedrandom.h"
 #include "wavefixtures.h"

@@ -1,8 +1,8 @@
 // A sound file that cannot be used: reported once, with the program's title as
 // caption, and the handler stops at the failing cue with what it changed kept.
+#include "audio/mediaplayer.h"
 #include "gamefixture.h"
 #include "platform/application.h"
-#include "platform/audio/mediaplayer.h"
 #include "platform/image.h"
 #include "scriptedrandom.h"
 

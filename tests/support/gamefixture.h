@@ -3,8 +3,8 @@
 // and GameFixture, the base of every game test class, which holds the first two.
 #pragma once
 
+#include "audio/mediaplayer.h"
 #include "game/mainwindow.h"
-#include "platform/audio/mediaplayer.h"
 #include "platform/image.h"
 #include "platform/panel.h"
 #include "scriptedrandom.h"

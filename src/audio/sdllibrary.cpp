@@ -1,5 +1,5 @@
 // SDL, loaded when sound first needs it rather than with the program.
-#include "platform/audio/sdllibrary.h"
+#include "audio/sdllibrary.h"
 
 #include <QLibrary>
 

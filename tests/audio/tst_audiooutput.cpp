@@ -1,8 +1,8 @@
 // The output device's life, driven step by step over a scripted audio system: opens,
 // closes, callbacks and the clock move only when the test moves them, so every
 // interleaving of a play with the device's life is a fixed sequence of steps.
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/choosingaudiosystem.h"
+#include "audio/audiooutput.h"
+#include "audio/choosingaudiosystem.h"
 #include "scriptedaudiosystem.h"
 
 #include <QtTest>

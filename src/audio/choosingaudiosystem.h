@@ -2,7 +2,7 @@
 // one, asked afresh at every open.
 #pragma once
 
-#include "platform/audio/audiosystem.h"
+#include "audio/audiosystem.h"
 
 #include <vector>
 

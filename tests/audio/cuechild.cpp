@@ -2,8 +2,8 @@
 // of the input; tst_soundserver drives it while it starts and kills a sound server.
 // Every line is echoed once handled; a line "state" is answered with the output's
 // state first (closed, opening, running or paused).
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/mediaplayer.h"
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
 

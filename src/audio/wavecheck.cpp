@@ -1,5 +1,5 @@
 // Checks a would-be wave file's chunks and format before anything is decoded.
-#include "platform/audio/wavecheck.h"
+#include "audio/wavecheck.h"
 
 #include <algorithm>
 #include <climits>

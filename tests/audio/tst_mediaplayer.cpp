@@ -1,6 +1,6 @@
 // The media player over a running output device (SDL's dummy driver, which consumes
 // buffers in real time and plays them nowhere).
-#include "platform/audio/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
 

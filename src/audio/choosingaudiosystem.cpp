@@ -1,9 +1,9 @@
 // Several sound systems behind one: each device opens on the first of them that gives
 // one, asked afresh at every open.
-#include "platform/audio/choosingaudiosystem.h"
+#include "audio/choosingaudiosystem.h"
 
-#include "platform/audio/pulseaudiosystem.h"
-#include "platform/audio/sdlaudiosystem.h"
+#include "audio/pulseaudiosystem.h"
+#include "audio/sdlaudiosystem.h"
 
 #include <QtGlobal>
 

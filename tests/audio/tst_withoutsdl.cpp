@@ -1,8 +1,8 @@
 // Without SDL, what our own decoder reads still opens, and a cue that needs SDL to be
 // converted is refused with a sentence that names the file, in the player's language.
 // CTest runs this with a library in SDL's name that offers nothing ahead of the real one.
+#include "audio/mediaplayer.h"
 #include "platform/application.h"
-#include "platform/audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
 

@@ -3,9 +3,9 @@
 // Locks, always taken in this order: the sound system's device lock (held around the
 // callback), then m_mutex, then the mixer's own. The system is never called with
 // m_mutex held, except to post a task or to read the clock.
-#include "platform/audio/audiooutput.h"
+#include "audio/audiooutput.h"
 
-#include "platform/audio/choosingaudiosystem.h"
+#include "audio/choosingaudiosystem.h"
 
 #include <algorithm>
 

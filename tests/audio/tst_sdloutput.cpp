@@ -1,7 +1,7 @@
 // The output over SDL's dummy driver, which calls back in real time and plays nowhere:
 // a play opens a device, a silence closes it, and the next play opens one again.
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/mediaplayer.h"
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
 #include "wavefixtures.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The one output device that all cues mix into.
 #pragma once
 
-#include "platform/audio/audiosystem.h"
-#include "platform/audio/mixer.h"
+#include "audio/audiosystem.h"
+#include "audio/mixer.h"
 
 #include <atomic>
 #include <mutex>

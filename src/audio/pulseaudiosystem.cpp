@@ -2,10 +2,10 @@
 // API on a threaded main loop of its own: every call to the server is made under the
 // loop's lock, and the loop's thread calls back with that lock held, so the lock is the
 // devices' lock.
-#include "platform/audio/pulseaudiosystem.h"
+#include "audio/pulseaudiosystem.h"
 
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/pulselibrary.h"
+#include "audio/audiooutput.h"
+#include "audio/pulselibrary.h"
 
 #include <algorithm>
 #include <system_error>

@@ -2,7 +2,7 @@
 // until run, devices call back only when pumped, and the clock stands until moved.
 #pragma once
 
-#include "platform/audio/audiosystem.h"
+#include "audio/audiosystem.h"
 
 #include <deque>
 #include <map>

@@ -1,5 +1,5 @@
 // libpulse, loaded when sound first needs it rather than with the program.
-#include "platform/audio/pulselibrary.h"
+#include "audio/pulselibrary.h"
 
 #include <QLibrary>
 

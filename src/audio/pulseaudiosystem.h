@@ -3,7 +3,7 @@
 // open; each device is a playback stream on a connection of its own.
 #pragma once
 
-#include "platform/audio/audiosystem.h"
+#include "audio/audiosystem.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 // End to end: a played cue reaches the output device as sound. SDL's disk driver writes
 // what it is given to the raw file named by SDL_DISKAUDIOFILE: mono signed 16-bit frames.
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/mediaplayer.h"
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
 #include "wavefixtures.h"
 
 #include <QtTest>

@@ -3,7 +3,7 @@
 // SDL_AUDIODRIVER included.
 #pragma once
 
-#include "platform/audio/audiosystem.h"
+#include "audio/audiosystem.h"
 
 class SdlAudioSystem final : public AudioSystem
 {

@@ -1,8 +1,8 @@
 // A sound cue: one wave file, opened once, played, stopped and rewound by the game.
-#include "platform/audio/mediaplayer.h"
+#include "audio/mediaplayer.h"
 
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/wavedecoder.h"
+#include "audio/audiooutput.h"
+#include "audio/wavedecoder.h"
 #include "platform/error.h"
 
 // The player's voice in the mixer, removed from it when the last owner lets go.

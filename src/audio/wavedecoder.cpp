@@ -1,7 +1,7 @@
 // Reads a whole wave file and decodes it into the mixer's format.
-#include "platform/audio/wavedecoder.h"
+#include "audio/wavedecoder.h"
 
-#include "platform/audio/wavecheck.h"
+#include "audio/wavecheck.h"
 #include "platform/error.h"
 
 #include <QByteArray>
@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/audio/sdllibrary.h"
+#include "audio/sdllibrary.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Decoding wave files into the mixer's format, and refusing broken ones with their cause.
 // Runs with an audio driver that does not exist: decoding must not need a device.
-#include "platform/audio/mediaplayer.h"
-#include "platform/audio/wavedecoder.h"
+#include "audio/mediaplayer.h"
+#include "audio/wavedecoder.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
 

@@ -1,7 +1,7 @@
 // Reads a whole wave file and decodes it into the mixer's format.
 #pragma once
 
-#include "platform/audio/mixer.h"
+#include "audio/mixer.h"
 
 #include <QString>
 

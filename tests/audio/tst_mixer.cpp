@@ -1,5 +1,5 @@
 // The mixer core, driven frame by frame without any device.
-#include "platform/audio/mixer.h"
+#include "audio/mixer.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The audio system over SDL, which is loaded by the first open.
-#include "platform/audio/sdlaudiosystem.h"
+#include "audio/sdlaudiosystem.h"
 
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/sdllibrary.h"
+#include "audio/audiooutput.h"
+#include "audio/sdllibrary.h"
 
 #include <system_error>
 #include <thread>

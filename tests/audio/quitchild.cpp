@@ -2,8 +2,8 @@
 // players close as the window is destroyed, and the process ends. tst_quit runs it
 // with a scenario; it prints the moment the window closed (steady clock, in ns) and how
 // many bytes the disk driver's output file held then.
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/mediaplayer.h"
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
 #include "wavefixtures.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // With no audio device at all the cues still open and take every call, silently; a cue
 // asked to play counts as played through at once, so none seems to play for ever.
 // Runs with an audio driver that does not exist.
-#include "platform/audio/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
 

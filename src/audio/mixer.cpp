@@ -1,5 +1,5 @@
 // The mixer core: voices, each with its own sound and position, summed into one mono stream.
-#include "platform/audio/mixer.h"
+#include "audio/mixer.h"
 
 #include <algorithm>
 #include <limits>
