@@ -4,6 +4,7 @@
 // screen, so that neither competes with it. The event loop runs until the main
 // window closes.
 #include "audio/audiooutput.h"
+#include "audio/desktopaudio.h"
 #include "game/aboutbox.h"
 #include "game/mainwindow.h"
 #include "game/windowstyle.h"
@@ -17,9 +18,11 @@ int main(int argc, char *argv[])
     // Wayland's app id and the desktop's match with the menu entry follow this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VORMAT_APP_ID));
     QApplication::setWindowIcon(programIcon());
-    AudioOutput &audio = AudioOutput::instance();
+    // The one output every cue plays through, never destroyed: its threads may still
+    // run at exit (see desktopaudio.h).
+    AudioOutput &audio = desktopAudioOutput();
     audio.hold();  // the start cue is played while the main window is built
-    MainWindow mainWindow;
+    MainWindow mainWindow(audio);
     std::unique_ptr<AboutBox> aboutBox;
     return application.run(mainWindow, [&] {
         audio.release();

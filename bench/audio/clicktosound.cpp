@@ -6,6 +6,7 @@
 // and the worst case.
 // Usage: bench_clicktosound [plays while running] [plays after a silence]
 #include "audio/audiooutput.h"
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 
 #include <QCoreApplication>
@@ -79,7 +80,7 @@ bool silence(MediaPlayer &cue)
 
 bool closed()
 {
-    const AudioOutput &output = AudioOutput::instance();
+    const AudioOutput &output = desktopAudioOutput();
     return !output.isRunning() && !output.isClosing();
 }
 
@@ -98,10 +99,10 @@ int main(int argc, char *argv[])
     const int warmPlays = argc > 1 ? std::atoi(argv[1]) : 300;
     const int coldPlays = argc > 2 ? std::atoi(argv[2]) : 20;
 
-    MediaPlayer cue;
+    MediaPlayer cue(desktopAudioOutput());
     cue.setFileName(QCoreApplication::applicationDirPath() + "/vink.wav");
     cue.open();
-    AudioOutput::instance().setMixObserver(observe);
+    desktopAudioOutput().setMixObserver(observe);
 
     // The first play opens the device; it is not counted.
     if (measure(cue) < 0 || !silence(cue)) {
@@ -134,7 +135,7 @@ int main(int argc, char *argv[])
     // drivers with a single output make the new device wait for it.
     std::vector<double> closing;
     for (int i = 0; i < coldPlays; ++i) {
-        if (!waitFor([] { return AudioOutput::instance().isClosing(); }))
+        if (!waitFor([] { return desktopAudioOutput().isClosing(); }))
             return 1;
         closing.push_back(measure(cue));
         if (closing.back() < 0 || !silence(cue))

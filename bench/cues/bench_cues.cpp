@@ -2,6 +2,7 @@
 // cue (read, decode, convert to the mixer's format, add to the mixer: all that the
 // game does for a cue at start-up, with no output device) and prints for each
 //   cue <file> <median µs> <min µs> <frames>
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ int main(int argc, char *argv[])
         std::vector<double> micros;
         qint64 frames = 0;
         for (int i = 0; i < iterations; ++i) {
-            MediaPlayer player;
+            MediaPlayer player(desktopAudioOutput());
             player.setFileName(QString::fromLocal8Bit(argv[file]));
             const auto start = std::chrono::steady_clock::now();
             try {

@@ -9,6 +9,7 @@
 // (a number of clicks, rising) it prints
 //   clicks <n> <peak RSS kB> <RSS kB> <heap in use kB> <ms since the first click> <blocks taken> <games>
 // Run it where the game's sound files are.
+#include "audio/desktopaudio.h"
 #include "floorwindow.h"
 #include "game/mainwindow.h"
 #include "platform/application.h"
@@ -124,7 +125,7 @@ int main(int argc, char *argv[])
     }
     // A game that reports an error would wait on a message box.
     Application::setErrorHook([](const QString &, const QString &text) { qFatal("%s", qPrintable(text)); });
-    MainWindow window;
+    MainWindow window(desktopAudioOutput());
     settle(window);
     printMemory("startup");
     std::printf("\n");

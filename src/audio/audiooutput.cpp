@@ -5,8 +5,6 @@
 // m_mutex held, except to post a task or to read the clock.
 #include "audio/audiooutput.h"
 
-#include "audio/choosingaudiosystem.h"
-
 #include <algorithm>
 
 using Clock = std::chrono::steady_clock;
@@ -45,13 +43,6 @@ AudioOutput::~AudioOutput()
         m_system.close(m_device->id);
         delete m_device;
     }
-}
-
-AudioOutput &AudioOutput::instance()
-{
-    // Never destroyed, see the header.
-    static AudioOutput *const output = new AudioOutput(ChoosingAudioSystem::forThisMachine());
-    return *output;
 }
 
 void AudioOutput::start()

@@ -44,14 +44,12 @@
 // comes back is used from then on; the short wait between tries keeps a machine with no
 // sound at all from paying for an open on every click.
 //
-// The output the game uses (instance()) is never destroyed, so no thread outlives what
-// it reads, and its device is not closed at exit: the process ending releases it, and
-// nothing at exit waits for a drain or for a thread.
+// The output the game plays through is made once at start-up and handed on
+// (desktopaudio.h).
 class AudioOutput
 {
 public:
-    // 5.3 ms: a play is mixed by the next callback, so it is heard within two buffers.
-    static constexpr int bufferFrames = 256;
+    static constexpr int bufferFrames = AudioSystem::bufferFrames;
     // A second of silent buffers retires the device.
     static constexpr int idleBuffers = Mixer::rate / bufferFrames;
     static constexpr std::chrono::milliseconds retryAfter{1000};
@@ -64,9 +62,6 @@ public:
     ~AudioOutput();
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
-
-    // The output over the desktop's sound server, or SDL where there is none.
-    static AudioOutput &instance();
 
     Mixer &mixer() { return m_mixer; }
     // Call after setting a voice playing; returns at once.

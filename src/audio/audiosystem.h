@@ -14,6 +14,10 @@ class AudioSystem
 public:
     using DeviceId = std::uint32_t;  // 0: no device
 
+    // Frames a device asks its source for at a time: 5.3 ms at the mixer's rate, so a
+    // play is mixed by the next callback and heard within two buffers.
+    static constexpr int bufferFrames = 256;
+
     // What a device plays.
     class Source
     {

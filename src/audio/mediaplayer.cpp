@@ -8,28 +8,22 @@
 // The player's voice in the mixer, removed from it when the last owner lets go.
 struct MediaPlayer::Voice
 {
-    explicit Voice(Mixer::VoiceId id)
-        : id(id)
+    Voice(Mixer &mixer, Mixer::VoiceId id)
+        : mixer(mixer)
+        , id(id)
     {
     }
     Voice(const Voice &) = delete;
     Voice &operator=(const Voice &) = delete;
-    ~Voice() { AudioOutput::instance().mixer().remove(id); }
+    ~Voice() { mixer.remove(id); }
 
+    Mixer &mixer;
     const Mixer::VoiceId id;
 };
 
-namespace {
-
-Mixer &mixer()
-{
-    return AudioOutput::instance().mixer();
-}
-
-}  // namespace
-
-MediaPlayer::MediaPlayer(QObject *parent)
+MediaPlayer::MediaPlayer(AudioOutput &output, QObject *parent)
     : QObject(parent)
+    , m_output(output)
 {
 }
 
@@ -38,14 +32,16 @@ MediaPlayer::~MediaPlayer()
     close();
 }
 
-QString MediaPlayer::fileName() const
-{
-    return m_fileName;
-}
-
 void MediaPlayer::setFileName(const QString &fileName)
 {
     m_fileName = fileName;
+}
+
+const MediaPlayer::Voice &MediaPlayer::openVoice() const
+{
+    if (!m_voice)
+        throw PlatformError("No MCI device open");
+    return *m_voice;
 }
 
 void MediaPlayer::open()
@@ -53,31 +49,29 @@ void MediaPlayer::open()
     // A failed open leaves the player closed, whatever it held before.
     close();
     std::shared_ptr<const Sound> sound = decodeWave(m_fileName);
-    m_voice = std::make_shared<Voice>(mixer().add(std::move(sound)));
+    Mixer &mixer = m_output.mixer();
+    m_voice = std::make_shared<Voice>(mixer, mixer.add(std::move(sound)));
 }
 
 void MediaPlayer::play()
 {
-    if (!m_voice)
-        throw PlatformError("No MCI device open");
+    const Voice &voice = openVoice();
     // The voice is set playing before the output is started: should the output find it
     // has no device, it then finishes this voice along with the others.
-    mixer().play(m_voice->id);
-    AudioOutput::instance().start();
+    voice.mixer.play(voice.id);
+    m_output.start();
 }
 
 void MediaPlayer::stop()
 {
-    if (!m_voice)
-        throw PlatformError("No MCI device open");
-    mixer().stop(m_voice->id);
+    const Voice &voice = openVoice();
+    voice.mixer.stop(voice.id);
 }
 
 void MediaPlayer::rewind()
 {
-    if (!m_voice)
-        throw PlatformError("No MCI device open");
-    mixer().rewind(m_voice->id);
+    const Voice &voice = openVoice();
+    voice.mixer.rewind(voice.id);
 }
 
 void MediaPlayer::close()
@@ -92,15 +86,15 @@ bool MediaPlayer::isOpen() const
 
 bool MediaPlayer::isPlaying() const
 {
-    return m_voice && mixer().isPlaying(m_voice->id);
+    return m_voice && m_voice->mixer.isPlaying(m_voice->id);
 }
 
 qint64 MediaPlayer::position() const
 {
-    return m_voice ? mixer().position(m_voice->id) : 0;
+    return m_voice ? m_voice->mixer.position(m_voice->id) : 0;
 }
 
 qint64 MediaPlayer::length() const
 {
-    return m_voice ? mixer().length(m_voice->id) : 0;
+    return m_voice ? m_voice->mixer.length(m_voice->id) : 0;
 }

@@ -6,15 +6,17 @@
 
 #include <memory>
 
+class AudioOutput;
+
 class MediaPlayer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MediaPlayer(QObject *parent = nullptr);
+    // Plays through output, which must outlive the player.
+    explicit MediaPlayer(AudioOutput &output, QObject *parent = nullptr);
     ~MediaPlayer() override;  // closes; a sound still playing stops
 
-    QString fileName() const;
     void setFileName(const QString &fileName);
 
     // Reads and decodes the whole file; leaves the cue at its start.
@@ -35,6 +37,9 @@ public:
 
 private:
     struct Voice;
+    const Voice &openVoice() const;  // throws unless open
+
+    AudioOutput &m_output;
     QString m_fileName;
     std::shared_ptr<Voice> m_voice;  // null while closed
 };

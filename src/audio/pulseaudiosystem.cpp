@@ -4,7 +4,7 @@
 // devices' lock.
 #include "audio/pulseaudiosystem.h"
 
-#include "audio/audiooutput.h"
+#include "audio/mixer.h"
 #include "audio/pulselibrary.h"
 
 #include <algorithm>
@@ -141,9 +141,9 @@ void PulseAudioSystem::Stream::writeRequested(pa_stream *, std::size_t bytes, vo
 // resume.
 void PulseAudioSystem::Stream::write(std::size_t bytes)
 {
-    std::int16_t buffer[AudioOutput::bufferFrames];
+    std::int16_t buffer[bufferFrames];
     while (!corked && !gone && bytes >= frameBytes) {
-        const int frames = int(std::min<std::size_t>(AudioOutput::bufferFrames, bytes / frameBytes));
+        const int frames = int(std::min<std::size_t>(bufferFrames, bytes / frameBytes));
         source.fill(buffer, frames);
         // Paused by that fill, on a buffer of silence: none of it needs playing.
         if (corked || gone)
@@ -199,7 +199,7 @@ AudioSystem::DeviceId PulseAudioSystem::open(Source &source)
         // ahead: a play is heard within about 15 ms. Playback starts, and starts again
         // after an underrun, once the two buffers are there, so nothing written is skipped.
         const pa_sample_spec spec{PA_SAMPLE_S16NE, Mixer::rate, 1};
-        const std::uint32_t bufferBytes = AudioOutput::bufferFrames * frameBytes;
+        const std::uint32_t bufferBytes = bufferFrames * frameBytes;
         pa_buffer_attr attributes{};
         attributes.maxlength = std::uint32_t(-1);
         attributes.tlength = 2 * bufferBytes;

@@ -1,7 +1,7 @@
 // The audio system over SDL, which is loaded by the first open.
 #include "audio/sdlaudiosystem.h"
 
-#include "audio/audiooutput.h"
+#include "audio/mixer.h"
 #include "audio/sdllibrary.h"
 
 #include <system_error>
@@ -27,7 +27,7 @@ AudioSystem::DeviceId SdlAudioSystem::open(Source &source)
     wanted.freq = Mixer::rate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = AudioOutput::bufferFrames;
+    wanted.samples = bufferFrames;
     wanted.callback = &SdlAudioSystem::callback;
     wanted.userdata = &source;
     // No changes allowed: SDL converts if the hardware wants another format.

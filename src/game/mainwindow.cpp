@@ -19,9 +19,9 @@ void showNumber(QLabel *label, std::int32_t value)
 }
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<RandomSource> random)
+MainWindow::MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random)
     : m_random(std::move(random))
-    , m_cues(this)
+    , m_cues(audio, this)
     , m_game(*m_random, m_cues)
 {
     createControls();
@@ -30,8 +30,8 @@ MainWindow::MainWindow(std::unique_ptr<RandomSource> random)
     guarded([this] { startUp(); });
 }
 
-MainWindow::MainWindow()
-    : MainWindow(std::make_unique<Random>())
+MainWindow::MainWindow(AudioOutput &audio)
+    : MainWindow(audio, std::make_unique<Random>())
 {
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 class AboutBox;
+class AudioOutput;
 class Image;
 class MediaPlayer;
 class Panel;
@@ -37,9 +38,10 @@ public:
     }
 
     // Start-up runs inside the constructor, once every control exists: chance
-    // seeded, the cues opened, the start cue played and a first level dealt.
-    explicit MainWindow(std::unique_ptr<RandomSource> random);
-    MainWindow();  // chance from the clock
+    // seeded, the cues opened, the start cue played and a first level dealt. The cues
+    // play through audio, which outlives the window.
+    MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random);
+    explicit MainWindow(AudioOutput &audio);  // chance from the clock
     ~MainWindow() override;
 
     const Game &game() const { return m_game; }

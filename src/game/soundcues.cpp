@@ -3,20 +3,20 @@
 #include "audio/mediaplayer.h"
 
 namespace {
-MediaPlayer *makePlayer(QObject *owner, const char *name, const char *fileName)
+MediaPlayer *makePlayer(AudioOutput &output, QObject *owner, const char *name, const char *fileName)
 {
-    auto *player = new MediaPlayer(owner);
+    auto *player = new MediaPlayer(output, owner);
     player->setObjectName(QLatin1String(name));
     player->setFileName(QLatin1String(fileName));
     return player;
 }
 }  // namespace
 
-SoundCues::SoundCues(QObject *owner)
-    : m_overshoot(makePlayer(owner, "MediaPlayer1", "voiei.wav"))
-    , m_hit(makePlayer(owner, "MediaPlayer2", "jiihaa.wav"))
-    , m_start(makePlayer(owner, "MediaPlayer3", "alku.wav"))
-    , m_click(makePlayer(owner, "MediaPlayer4", "vink.wav"))
+SoundCues::SoundCues(AudioOutput &output, QObject *owner)
+    : m_overshoot(makePlayer(output, owner, "MediaPlayer1", "voiei.wav"))
+    , m_hit(makePlayer(output, owner, "MediaPlayer2", "jiihaa.wav"))
+    , m_start(makePlayer(output, owner, "MediaPlayer3", "alku.wav"))
+    , m_click(makePlayer(output, owner, "MediaPlayer4", "vink.wav"))
 {
 }
 

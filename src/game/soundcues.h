@@ -4,14 +4,15 @@
 
 #include "rules/cues.h"
 
+class AudioOutput;
 class MediaPlayer;
 class QObject;
 
 class SoundCues : public Cues
 {
 public:
-    // The players belong to owner, which outlives this.
-    explicit SoundCues(QObject *owner);
+    // The players play through output and belong to owner; both outlive this.
+    SoundCues(AudioOutput &output, QObject *owner);
 
     // Opens the files by bare name, in a fixed order; a file that fails throws
     // and leaves the players after it closed.

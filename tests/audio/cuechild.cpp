@@ -3,6 +3,7 @@
 // Every line is echoed once handled; a line "state" is answered with the output's
 // state first (closed, opening, running or paused).
 #include "audio/audiooutput.h"
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
@@ -24,7 +25,8 @@ int main(int argc, char *argv[])
     if (!dir.isValid() || !wave::write(path, wave::file(wave::pcm(16), period.repeated(144))))
         return 2;
 
-    MediaPlayer player;
+    AudioOutput &output = desktopAudioOutput();
+    MediaPlayer player(output);
     player.setFileName(path);
     try {
         player.open();
@@ -33,7 +35,7 @@ int main(int argc, char *argv[])
                 player.play();
             if (line == "state") {
                 static const char *const names[] = {"closed", "opening", "running", "paused"};
-                std::printf("state %s\n", names[int(AudioOutput::instance().state())]);
+                std::printf("state %s\n", names[int(output.state())]);
             }
             std::puts(line.c_str());
             std::fflush(stdout);

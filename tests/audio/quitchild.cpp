@@ -3,6 +3,7 @@
 // with a scenario; it prints the moment the window closed (steady clock, in ns) and how
 // many bytes the disk driver's output file held then.
 #include "audio/audiooutput.h"
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 #include "wavefixtures.h"
 
@@ -58,7 +59,7 @@ int main(int argc, char *argv[])
     QWidget window;
     MediaPlayer *players[4];
     for (MediaPlayer *&player : players) {
-        player = new MediaPlayer(&window);
+        player = new MediaPlayer(desktopAudioOutput(), &window);
         player->setFileName(path);
     }
 
@@ -77,12 +78,12 @@ int main(int argc, char *argv[])
         players[0]->open();  // open but never played; the others never opened
         readyToQuit = [] { return true; };
     } else if (scenario == "stuck callback") {
-        AudioOutput::instance().setMixObserver(hangWhileSounding);
+        desktopAudioOutput().setMixObserver(hangWhileSounding);
         players[0]->open();
         players[0]->play();
         readyToQuit = [] { return stuck.load(); };
     } else if (scenario == "stuck close") {
-        AudioOutput::instance().setMixObserver(hangWhileClosing);
+        desktopAudioOutput().setMixObserver(hangWhileClosing);
         players[0]->open();
         players[0]->play();
         readyToQuit = [] { return stuck.load(); };

@@ -1,6 +1,7 @@
 // End to end: a played cue reaches the output device as sound. SDL's disk driver writes
 // what it is given to the raw file named by SDL_DISKAUDIOFILE: mono signed 16-bit frames.
 #include "audio/audiooutput.h"
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 #include "wavefixtures.h"
 
@@ -59,7 +60,7 @@ void TstDiskOutput::initTestCase()
 
 void TstDiskOutput::playedCueReachesTheOutput()
 {
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(m_cue);
     player.open();
     player.play();
@@ -76,8 +77,8 @@ void TstDiskOutput::playedCueReachesTheOutput()
 // the driver again, which starts the file afresh, and the cue must reach it too.
 void TstDiskOutput::cuePlayedAfterTheOutputClosedReachesTheNextOne()
 {
-    const AudioOutput &output = AudioOutput::instance();
-    MediaPlayer player;
+    const AudioOutput &output = desktopAudioOutput();
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(m_cue);
     player.open();
     for (int round = 0; round < 2; ++round) {

@@ -1,7 +1,9 @@
 // The fuzzer's seeds and every input that ever failed it, run through the same open path
 // as the fuzzer, so that a plain build checks them too. A file's name may say whether it
-// must open ("good-") or be refused ("broken-").
+// must open ("good-") or be refused ("broken-"). Built twice: the unit test takes the
+// files the decoder reads itself, tst_fuzzcorpus_sdl those that SDL converts (sdlside.h).
 #include "cuepath.h"
+#include "sdlside.h"
 
 #include <QtTest>
 
@@ -27,11 +29,19 @@ void TstFuzzCorpus::cuePathHolds_data()
     QVERIFY(!corpus.entryList(QDir::Files).isEmpty());
     QVERIFY(regressions.exists());
 
-    for (const QString &name : sounds.entryList({"*.wav"}, QDir::Files))
-        QTest::addRow("sounds/%s", qPrintable(name)) << sounds.filePath(name) << "opens";
+    const auto onThisSide = [](const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return !sdlSide;  // where the unit test fails it
+        return convertedBySdl(file.readAll()) == sdlSide;
+    };
+    for (const QString &name : sounds.entryList({"*.wav"}, QDir::Files)) {
+        if (onThisSide(sounds.filePath(name)))
+            QTest::addRow("sounds/%s", qPrintable(name)) << sounds.filePath(name) << "opens";
+    }
     for (const QDir &dir : {corpus, regressions}) {
         for (const QString &name : dir.entryList(QDir::Files)) {
-            if (name == "README")
+            if (name == "README" || !onThisSide(dir.filePath(name)))
                 continue;
             const QString outcome = name.startsWith("good-")     ? "opens"
                                     : name.startsWith("broken-") ? "refused"

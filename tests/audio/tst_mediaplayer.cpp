@@ -1,5 +1,6 @@
 // The media player over a running output device (SDL's dummy driver, which consumes
 // buffers in real time and plays them nowhere).
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
@@ -62,7 +63,7 @@ void TstMediaPlayer::unopenedPlayerRefuses()
     QFETCH(QString, state);
     QFETCH(QString, call);
 
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     if (state == "closed") {
         player.setFileName(wave::cue(m_dir, "short.wav", 4800));
         player.open();
@@ -94,7 +95,7 @@ void TstMediaPlayer::unopenedPlayerRefuses()
 
 void TstMediaPlayer::openLeavesTheCueAtItsStart()
 {
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     QVERIFY(player.isOpen());
@@ -105,7 +106,7 @@ void TstMediaPlayer::openLeavesTheCueAtItsStart()
 
 void TstMediaPlayer::playStopRewindMoveThePosition()
 {
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     player.open();
 
@@ -134,7 +135,7 @@ void TstMediaPlayer::playStopRewindMoveThePosition()
 
 void TstMediaPlayer::playAtTheEndStartsOver()
 {
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     player.play();
@@ -149,8 +150,8 @@ void TstMediaPlayer::playAtTheEndStartsOver()
 
 void TstMediaPlayer::cuesOverlap()
 {
-    MediaPlayer first;
-    MediaPlayer second;
+    MediaPlayer first(desktopAudioOutput());
+    MediaPlayer second(desktopAudioOutput());
     first.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     second.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     first.open();
@@ -169,13 +170,13 @@ void TstMediaPlayer::cuesOverlap()
 
 void TstMediaPlayer::closeStopsAndFreesAndAllowsReopening()
 {
-    MediaPlayer other;
+    MediaPlayer other(desktopAudioOutput());
     other.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
     other.open();
     other.play();
 
     {
-        MediaPlayer player;
+        MediaPlayer player(desktopAudioOutput());
         player.setFileName(wave::cue(m_dir, "long.wav", 5 * 48000));
         player.open();
         player.play();
@@ -200,7 +201,7 @@ void TstMediaPlayer::closeStopsAndFreesAndAllowsReopening()
 // SIGTERM and turns them into events nobody reads: the game could then not be stopped.
 void TstMediaPlayer::openingTheDeviceLeavesSignalsAlone()
 {
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(wave::cue(m_dir, "short.wav", 4800));
     player.open();
     player.play();

@@ -1,6 +1,7 @@
 // The output over SDL's dummy driver, which calls back in real time and plays nowhere:
 // a play opens a device, a silence closes it, and the next play opens one again.
 #include "audio/audiooutput.h"
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 #include "wavefixtures.h"
 
@@ -23,7 +24,7 @@ void observe(bool sounded, bool retired)
 
 bool idle()
 {
-    const AudioOutput &output = AudioOutput::instance();
+    const AudioOutput &output = desktopAudioOutput();
     return !output.isRunning() && !output.isClosing();
 }
 
@@ -42,15 +43,15 @@ void TstSdlOutput::closesAfterSilenceAndOpensAgain()
     QTemporaryDir dir;
     const QString path = wave::cue(dir, "half-second.wav", 24000);
     QVERIFY(!path.isEmpty());
-    AudioOutput::instance().setMixObserver(observe);
+    desktopAudioOutput().setMixObserver(observe);
 
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(path);
     player.open();
-    QVERIFY(!AudioOutput::instance().isRunning());  // opening a cue opens no device
+    QVERIFY(!desktopAudioOutput().isRunning());  // opening a cue opens no device
 
     player.play();
-    QVERIFY(AudioOutput::instance().isRunning());
+    QVERIFY(desktopAudioOutput().isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
     QCOMPARE(player.position(), player.length());
     QVERIFY(soundedCallbacks > 0);
@@ -65,7 +66,7 @@ void TstSdlOutput::closesAfterSilenceAndOpensAgain()
     // The next play opens a device again and sounds.
     soundedCallbacks = 0;
     player.play();
-    QVERIFY(AudioOutput::instance().isRunning());
+    QVERIFY(desktopAudioOutput().isRunning());
     QVERIFY(player.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0, 10000);
     QVERIFY(soundedCallbacks > 0);

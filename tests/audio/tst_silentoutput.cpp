@@ -1,6 +1,7 @@
 // With no audio device at all the cues still open and take every call, silently; a cue
 // asked to play counts as played through at once, so none seems to play for ever.
 // Runs with an audio driver that does not exist.
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 #include "platform/error.h"
 #include "wavefixtures.h"
@@ -21,7 +22,7 @@ void TstSilentOutput::cuesPlayThroughAtOnce()
     const QString path = wave::cue(dir, "cue.wav", 48000);
     QVERIFY(!path.isEmpty());
 
-    MediaPlayer player;
+    MediaPlayer player(desktopAudioOutput());
     player.setFileName(path);
     player.open();
     QCOMPARE(player.length(), 48000);
@@ -43,7 +44,7 @@ void TstSilentOutput::cuesPlayThroughAtOnce()
     player.play();
     QCOMPARE(player.position(), player.length());
 
-    MediaPlayer second;
+    MediaPlayer second(desktopAudioOutput());
     second.setFileName(path);
     second.open();
     QCOMPARE(second.position(), 0);

@@ -1,8 +1,13 @@
 // Decoding wave files into the mixer's format, and refusing broken ones with their cause.
-// Runs with an audio driver that does not exist: decoding must not need a device.
+// Runs with an audio driver that does not exist: decoding must not need a device. Built
+// twice: the unit test takes the files the decoder reads itself, tst_wavedecoder_sdl
+// those that SDL converts (sdlside.h).
+#include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
 #include "audio/wavedecoder.h"
 #include "platform/error.h"
+#include "scriptedaudiosystem.h"
+#include "sdlside.h"
 #include "wavefixtures.h"
 
 #include <QtTest>
@@ -31,7 +36,11 @@ private slots:
     void nameSwappedDuringTheOpenNeverBlocks();
 
 private:
+    void expectRefusal(const QString &fileName, const QString &text);
+
     QTemporaryDir m_dir;
+    ScriptedAudioSystem m_audioSystem;  // the players' output, which never opens a device here
+    AudioOutput m_audio{m_audioSystem};
 };
 
 namespace {
@@ -102,6 +111,8 @@ void TstWaveDecoder::shippedCuesOpenWithoutLoadingSdl()
         QVERIFY(!sound->empty());
     }
     QVERIFY(!sdlLoaded());
+    if constexpr (!sdlSide)
+        return;
 
     const QString path = m_dir.filePath("resampled.wav");
     QVERIFY(wave::write(path, wave::tone(4410, 1000, 44100)));
@@ -121,33 +132,31 @@ void TstWaveDecoder::decodesFormats_data()
     QTest::addColumn<int>("sample");     // every frame holds about this value
 
     using namespace wave;
-    QTest::newRow("8-bit unsigned") << file(pcm(8), frames(4800, {192}, 1)) << 4800ll << 16384;
-    QTest::newRow("16-bit stereo, channels averaged")
-            << file(pcm(16, 2), frames(4800, {8000, 4000}, 2)) << 4800ll << 6000;
-    QTest::newRow("24-bit") << file(pcm(24), frames(4800, {0x100000}, 3)) << 4800ll << 4096;
-    QTest::newRow("32-bit") << file(pcm(32), frames(4800, {0x20000000}, 4)) << 4800ll << 8192;
-    QTest::newRow("32-bit float") << file(Format{3, 1, 48000, 4, 32, {}}, floats(4800, 0.25f)) << 4800ll << 8192;
-    QTest::newRow("22050 Hz, resampled") << file(pcm(16, 1, 22050), frames(2205, {10000}, 2)) << 4800ll << 10000;
+    SideRow("8-bit unsigned", file(pcm(8), frames(4800, {192}, 1))) << 4800ll << 16384;
+    SideRow("16-bit stereo, channels averaged", file(pcm(16, 2), frames(4800, {8000, 4000}, 2))) << 4800ll << 6000;
+    SideRow("24-bit", file(pcm(24), frames(4800, {0x100000}, 3))) << 4800ll << 4096;
+    SideRow("32-bit", file(pcm(32), frames(4800, {0x20000000}, 4))) << 4800ll << 8192;
+    SideRow("32-bit float", file(Format{3, 1, 48000, 4, 32, {}}, floats(4800, 0.25f))) << 4800ll << 8192;
+    SideRow("22050 Hz, resampled", file(pcm(16, 1, 22050), frames(2205, {10000}, 2))) << 4800ll << 10000;
     // Each frame becomes 48, and the resampler's tail still comes out.
-    QTest::newRow("1000 Hz, resampled") << file(pcm(16, 1, 1000), frames(100, {10000}, 2)) << 4800ll << 10000;
+    SideRow("1000 Hz, resampled", file(pcm(16, 1, 1000), frames(100, {10000}, 2))) << 4800ll << 10000;
     // Rates far from the mixer's cost no more than the sound they decode to.
-    QTest::newRow("a million frames a second, resampled")
-            << file(pcm(16, 1, 1000000), frames(100000, {10000}, 2)) << 4800ll << 10000;
+    SideRow("a million frames a second, resampled", file(pcm(16, 1, 1000000), frames(100000, {10000}, 2)))
+            << 4800ll << 10000;
     // Longer than a minute: a start jingle of two minutes is a cue like any other.
-    QTest::newRow("two minutes at 8000 Hz")
-            << file(pcm(8, 1, 8000), frames(120 * 8000, {192}, 1)) << 120 * 48000ll << 16384;
-    QTest::newRow("IMA ADPCM") << file(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, imaBlocks(4, 256, 5000)) << 2020ll
-                               << 5000;
-    QTest::newRow("MS ADPCM") << file(Format{2, 1, 48000, 256, 4, msExtra(500)}, msBlocks(4, 256, 3000)) << 2000ll
-                              << 3000;
-    QTest::newRow("extensible header") << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16()},
-                                               frames(4800, {7000}, 2))
-                                       << 4800ll << 7000;
+    SideRow("two minutes at 8000 Hz", file(pcm(8, 1, 8000), frames(120 * 8000, {192}, 1))) << 120 * 48000ll << 16384;
+    SideRow("IMA ADPCM", file(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, imaBlocks(4, 256, 5000)))
+            << 2020ll << 5000;
+    SideRow("MS ADPCM", file(Format{2, 1, 48000, 256, 4, msExtra(500)}, msBlocks(4, 256, 3000))) << 2000ll << 3000;
+    SideRow("extensible header", file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16()}, frames(4800, {7000}, 2)))
+            << 4800ll << 7000;
     // Odd chunks are padded to an even length; unknown chunks are skipped.
-    QTest::newRow("odd-sized chunk before fmt")
-            << riff(chunk("LIST", "abc") + fmt(pcm(16)) + chunk("data", frames(4800, {-2000}, 2))) << 4800ll << -2000;
-    QTest::newRow("RIFF length left at zero")
-            << "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)) << 4800ll << 1500;
+    SideRow("odd-sized chunk before fmt",
+            riff(chunk("LIST", "abc") + fmt(pcm(16)) + chunk("data", frames(4800, {-2000}, 2))))
+            << 4800ll << -2000;
+    SideRow("RIFF length left at zero",
+            "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)))
+            << 4800ll << 1500;
 }
 
 void TstWaveDecoder::decodesFormats()
@@ -168,7 +177,7 @@ void TstWaveDecoder::decodesFormats()
             QFAIL(qPrintable(QString("frame %1 is %2").arg(i).arg((*sound)[i])));
     }
 
-    MediaPlayer player;  // the same file through the player leaves it open at its start
+    MediaPlayer player(m_audio);  // the same file through the player leaves it open at its start
     player.setFileName(path);
     player.open();
     QVERIFY(player.isOpen());
@@ -193,9 +202,11 @@ private:
     const int m_was;
 };
 
-void expectRefusal(const QString &fileName, const QString &text)
+}  // namespace
+
+void TstWaveDecoder::expectRefusal(const QString &fileName, const QString &text)
 {
-    MediaPlayer player;
+    MediaPlayer player(m_audio);
     player.setFileName(fileName);
     try {
         player.open();
@@ -205,8 +216,6 @@ void expectRefusal(const QString &fileName, const QString &text)
     }
     QVERIFY(!player.isOpen());
 }
-
-}  // namespace
 
 void TstWaveDecoder::refusesBrokenFiles_data()
 {
@@ -224,42 +233,44 @@ void TstWaveDecoder::refusesBrokenFiles_data()
     const QString damaged = name + "is damaged.";
     const QString unsupported = name + "uses a wave format that is not supported.";
 
-    QTest::newRow("missing") << QByteArray("<missing>") << notFound;
-    QTest::newRow("empty file") << QByteArray() << empty;
-    QTest::newRow("text") << QByteArray("This is not a sound at all.\n") << notWave;
-    QTest::newRow("RIFF of another form") << "RIFF" + le32(4) + "AVI " << notWave;
-    QTest::newRow("ends inside the RIFF header") << QByteArray("RIFF") << truncated;
-    QTest::newRow("ends inside the data") << file(pcm(16), tone).chopped(100) << truncated;
-    QTest::newRow("ends inside fmt") << riff(fmt(pcm(16))).chopped(4) << truncated;
-    QTest::newRow("ends before any data chunk") << riff(fmt(pcm(16))) << truncated;
-    QTest::newRow("absurd data length") << riff(fmt(pcm(16)) + chunk("data", tone, 0xFFFFFFF0)) << truncated;
-    QTest::newRow("absurd fmt length") << riff(chunk("fmt ", fmt(pcm(16)).mid(8), 0x7FFFFFFF)) << truncated;
-    QTest::newRow("data before fmt") << riff(chunk("data", tone) + fmt(pcm(16))) << damaged;
-    QTest::newRow("fmt too short") << riff(chunk("fmt ", fmt(pcm(16)).mid(8, 14)) + chunk("data", tone)) << damaged;
-    QTest::newRow("no channels") << file(Format{1, 0, 48000, 2, 16, {}}, tone) << damaged;
-    QTest::newRow("sample rate zero") << file(Format{1, 1, 0, 2, 16, {}}, tone) << damaged;
-    QTest::newRow("frames smaller than their samples") << file(Format{1, 2, 48000, 2, 16, {}}, tone) << damaged;
-    QTest::newRow("MS ADPCM without coefficients")
-            << file(Format{2, 1, 48000, 256, 4, {}}, msBlocks(2, 256, 0)) << damaged;
-    QTest::newRow("MS ADPCM with wrong standard coefficients")
-            << file(Format{2, 1, 48000, 256, 4, msExtra(500, 100)}, msBlocks(2, 256, 0)) << damaged;
-    QTest::newRow("IMA ADPCM block size not a multiple of 4")
-            << file(Format{0x11, 1, 48000, 255, 4, imaExtra(503)}, imaBlocks(2, 255, 0)) << damaged;
-    QTest::newRow("no bits per sample") << file(Format{1, 1, 48000, 2, 0, {}}, tone) << damaged;
-    QTest::newRow("MP3 inside a wave file") << file(Format{0x55, 2, 44100, 1, 0, {}}, tone) << unsupported;
-    QTest::newRow("12-bit samples") << file(Format{1, 1, 48000, 2, 12, {}}, tone) << unsupported;
-    QTest::newRow("64-bit float") << file(Format{3, 1, 48000, 8, 64, {}}, tone) << unsupported;
-    QTest::newRow("nine channels") << file(pcm(16, 9), frames(10, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2)) << unsupported;
-    QTest::newRow("extensible with an unknown GUID")
-            << file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone) << unsupported;
-    QTest::newRow("no frames in the data chunk") << file(pcm(16), {}) << empty;
-    QTest::newRow("a rate beyond what the converter takes") << file(pcm(16, 1, INT_MAX / 512 + 1), tone) << unsupported;
+    SideRow("missing", QByteArray("<missing>")) << notFound;
+    SideRow("empty file", QByteArray()) << empty;
+    SideRow("text", QByteArray("This is not a sound at all.\n")) << notWave;
+    SideRow("RIFF of another form", "RIFF" + le32(4) + "AVI ") << notWave;
+    SideRow("ends inside the RIFF header", QByteArray("RIFF")) << truncated;
+    SideRow("ends inside the data", file(pcm(16), tone).chopped(100)) << truncated;
+    SideRow("ends inside fmt", riff(fmt(pcm(16))).chopped(4)) << truncated;
+    SideRow("ends before any data chunk", riff(fmt(pcm(16)))) << truncated;
+    SideRow("absurd data length", riff(fmt(pcm(16)) + chunk("data", tone, 0xFFFFFFF0))) << truncated;
+    SideRow("absurd fmt length", riff(chunk("fmt ", fmt(pcm(16)).mid(8), 0x7FFFFFFF))) << truncated;
+    SideRow("data before fmt", riff(chunk("data", tone) + fmt(pcm(16)))) << damaged;
+    SideRow("fmt too short", riff(chunk("fmt ", fmt(pcm(16)).mid(8, 14)) + chunk("data", tone))) << damaged;
+    SideRow("no channels", file(Format{1, 0, 48000, 2, 16, {}}, tone)) << damaged;
+    SideRow("sample rate zero", file(Format{1, 1, 0, 2, 16, {}}, tone)) << damaged;
+    SideRow("frames smaller than their samples", file(Format{1, 2, 48000, 2, 16, {}}, tone)) << damaged;
+    SideRow("MS ADPCM without coefficients", file(Format{2, 1, 48000, 256, 4, {}}, msBlocks(2, 256, 0))) << damaged;
+    SideRow("MS ADPCM with wrong standard coefficients",
+            file(Format{2, 1, 48000, 256, 4, msExtra(500, 100)}, msBlocks(2, 256, 0)))
+            << damaged;
+    SideRow("IMA ADPCM block size not a multiple of 4",
+            file(Format{0x11, 1, 48000, 255, 4, imaExtra(503)}, imaBlocks(2, 255, 0)))
+            << damaged;
+    SideRow("no bits per sample", file(Format{1, 1, 48000, 2, 0, {}}, tone)) << damaged;
+    SideRow("MP3 inside a wave file", file(Format{0x55, 2, 44100, 1, 0, {}}, tone)) << unsupported;
+    SideRow("12-bit samples", file(Format{1, 1, 48000, 2, 12, {}}, tone)) << unsupported;
+    SideRow("64-bit float", file(Format{3, 1, 48000, 8, 64, {}}, tone)) << unsupported;
+    SideRow("nine channels", file(pcm(16, 9), frames(10, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2))) << unsupported;
+    SideRow("extensible with an unknown GUID",
+            file(Format{0xFFFE, 1, 48000, 2, 16, extensiblePcm16().chopped(1) + 'x'}, tone))
+            << unsupported;
+    SideRow("no frames in the data chunk", file(pcm(16), {})) << empty;
+    SideRow("a rate beyond what the converter takes", file(pcm(16, 1, INT_MAX / 512 + 1), tone)) << unsupported;
     // Refused for what decoding would cost, not for what the file says.
-    QTest::newRow("ten minutes and a second, at 1 Hz")
-            << file(pcm(8, 1, 1), frames(601, {128}, 1)) << name + "is too long for a sound cue.";
-    QTest::newRow("ten minutes and a second, at 1000 Hz")
-            << file(pcm(8, 1, 1000), frames(601000, {128}, 1)) << name + "is too long for a sound cue.";
-    QTest::newRow("257 MiB") << QByteArray("<huge>") << name + "is too large.";
+    SideRow("ten minutes and a second, at 1 Hz", file(pcm(8, 1, 1), frames(601, {128}, 1)))
+            << name + "is too long for a sound cue.";
+    SideRow("ten minutes and a second, at 1000 Hz", file(pcm(8, 1, 1000), frames(601000, {128}, 1)))
+            << name + "is too long for a sound cue.";
+    SideRow("257 MiB", QByteArray("<huge>")) << name + "is too large.";
 }
 
 void TstWaveDecoder::refusesBrokenFiles()
@@ -294,6 +305,8 @@ void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting_data()
 
 void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting()
 {
+    if constexpr (sdlSide)
+        QSKIP("no file that SDL converts");
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -323,6 +336,8 @@ void TstWaveDecoder::refusesWhatIsNoFileWithoutWaiting()
 // the open for ever; the decoder opens first and then checks what it opened.
 void TstWaveDecoder::nameSwappedDuringTheOpenNeverBlocks()
 {
+    if constexpr (sdlSide)
+        QSKIP("no file that SDL converts");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString cue = dir.filePath("cue.wav");
@@ -343,7 +358,7 @@ void TstWaveDecoder::nameSwappedDuringTheOpenNeverBlocks()
     const QString unreadable = "The sound file \"" + cue + "\" cannot be read.";
     int failures = 0;
     for (int round = 0; round < 2000 && failures == 0; ++round) {
-        MediaPlayer player;
+        MediaPlayer player(m_audio);
         player.setFileName(cue);
         try {
             player.open();

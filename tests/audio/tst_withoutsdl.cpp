@@ -1,9 +1,11 @@
 // Without SDL, what our own decoder reads still opens, and a cue that needs SDL to be
 // converted is refused with a sentence that names the file, in the player's language.
 // CTest runs this with a library in SDL's name that offers nothing ahead of the real one.
+#include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
 #include "platform/application.h"
 #include "platform/error.h"
+#include "scriptedaudiosystem.h"
 #include "wavefixtures.h"
 
 #include <QtTest>
@@ -33,7 +35,9 @@ QString openError(MediaPlayer &player)
 void TstWithoutSdl::cueNeedingConversionIsRefusedByName()
 {
     QTemporaryDir dir;
-    MediaPlayer player;
+    ScriptedAudioSystem system;
+    AudioOutput output(system);
+    MediaPlayer player(output);
     player.setFileName(wave::cue(dir, "plain.wav", 4800));
     QCOMPARE(openError(player), QString());
     QCOMPARE(player.length(), 4800);

@@ -46,9 +46,9 @@ QList<QAccessibleInterface *> pressableButtons(QWidget *window)
     return buttons;
 }
 
-std::unique_ptr<MainWindow> shownGame(std::uint32_t seed)
+std::unique_ptr<MainWindow> shownGame(AudioOutput &audio, std::uint32_t seed)
 {
-    auto window = std::make_unique<MainWindow>(std::make_unique<Random>(seed));
+    auto window = std::make_unique<MainWindow>(audio, std::make_unique<Random>(seed));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("window not shown");
@@ -58,7 +58,7 @@ std::unique_ptr<MainWindow> shownGame(std::uint32_t seed)
 
 void TstAccessibility::onlyTheTopBlockOfACellIsPressable()
 {
-    auto window = shownGame(21);
+    auto window = shownGame(*m_audio, 21);
     QVERIFY(pressableButtons(window.get()).isEmpty());  // the board is hidden at the title
 
     window->newGameAction()->trigger();
@@ -79,7 +79,7 @@ void TstAccessibility::onlyTheTopBlockOfACellIsPressable()
 
 void TstAccessibility::aLevelCanBePlayedThroughTheTree()
 {
-    auto window = shownGame(8);
+    auto window = shownGame(*m_audio, 8);
     window->newGameAction()->trigger();
 
     int presses = 0;

@@ -37,7 +37,7 @@ std::vector<int> oneDealOfDraws()
 void TstDealing::startUpDealsOnceBehindHiddenPanels()
 {
     ScriptedRandom *random;
-    MainWindow window(scripted(dealDraws({true, true, false, true}, {}), &random));
+    MainWindow window(*m_audio, scripted(dealDraws({true, true, false, true}, {}), &random));
 
     QVERIFY(m_errors.texts.isEmpty());
     QCOMPARE(random->randomizeCount, 1);
@@ -57,7 +57,7 @@ void TstDealing::startUpDealsOnceBehindHiddenPanels()
 void TstDealing::startUpScoresOnFromTheLoadedScore()
 {
     ScriptedRandom *random;
-    MainWindow window(scripted(dealDraws({}, {}), &random));
+    MainWindow window(*m_audio, scripted(dealDraws({}, {}), &random));
     random->script(dealDraws({true}, {}));
 
     QVERIFY(m_errors.texts.isEmpty());
@@ -100,7 +100,7 @@ void TstDealing::manySeedsKeepTheInvariants()
 {
     int taken = 0, gamesOver = 0, highScore = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-        MainWindow window(std::make_unique<Random>(seed));
+        MainWindow window(*m_audio, std::make_unique<Random>(seed));
         Random hand(seed + 1000);
         window.newGameAction()->trigger();
         for (int click = 0; click < 150 && !window.board()->isHidden(); ++click) {

@@ -86,22 +86,25 @@ void TstPlay::clickOnAnEmptyCellDoesNothing()
     QVERIFY(!window.block(Viisi1)->isHidden() && !window.block(Viisi2)->isHidden());
 }
 
-// A click while the click cue sounds lets it carry on from where it stands. The cue
-// here lasts ten seconds, so that it is surely still sounding at the second click.
+// A click while the click cue sounds lets it carry on from where it stands: its
+// position never goes back. The cue lasts ten seconds, far beyond the buffers played.
 void TstPlay::rapidClicksDoNotRestartTheClickCue()
 {
-    m_sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
+    m_sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 48000, 6000));
     m_window = startedGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
     const MediaPlayer &cue = *m_window->cues().clickCue();
     clickBoard(*m_window, cellCentre(0, 0));
     QVERIFY(cue.isPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(cue.position() > 0, 5000);
+    playBuffers(4);
     const qint64 reached = cue.position();
+    QVERIFY(reached > 0);
 
     clickBoard(*m_window, cellCentre(0, 0));
     QCOMPARE(m_window->game().sum(), 8);
     QVERIFY(cue.isPlaying());
-    QVERIFY2(cue.position() >= reached, "the click cue started over");
+    QCOMPARE(cue.position(), reached);
+    playBuffers(1);
+    QCOMPARE(cue.position(), reached + AudioSystem::bufferFrames);
 }
 
 void TstPlay::judging_data()
@@ -182,7 +185,7 @@ void TstPlay::newGame()
     QFETCH(QString, top);
     auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
     m_random = random.get();
-    m_window = std::make_unique<MainWindow>(std::move(random));
+    m_window = std::make_unique<MainWindow>(*m_audio, std::move(random));
     if (clicksFirst > 0) {  // two nines against a target of 10: one click plays, two end the game
         m_random->script(dealDraws(only({Ysi1, Ysi2}), Cells(25, {0, 0})));
         m_window->newGameAction()->trigger();

@@ -17,7 +17,7 @@ private slots:
 
 void TstScaling::pictureIsDoubledPixelForPixel()
 {
-    MainWindow window(std::make_unique<Random>(4));
+    MainWindow window(*m_audio, std::make_unique<Random>(4));
     window.newGameAction()->trigger();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

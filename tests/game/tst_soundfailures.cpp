@@ -67,7 +67,7 @@ void TstSoundFailures::unusableClickCue()
         m_sounds->write(QStringLiteral("vink.wav"), bytes);
     else
         m_sounds->remove(QStringLiteral("vink.wav"));
-    MainWindow window(std::make_unique<Random>(3));
+    MainWindow window(*m_audio, std::make_unique<Random>(3));
 
     QCOMPARE(m_errors.texts.size(), 1);
     QCOMPARE(m_errors.captions.first(), Application::title());
@@ -135,7 +135,7 @@ void TstSoundFailures::missingCueStopsStartUpThere()
     QFETCH(QString, missing);
     QFETCH(int, opened);
     m_sounds->remove(missing);
-    MainWindow window(std::make_unique<Random>(3));
+    MainWindow window(*m_audio, std::make_unique<Random>(3));
 
     QCOMPARE(m_errors.texts.size(), 1);
     QVERIFY2(m_errors.texts.first().contains(missing), qPrintable(m_errors.texts.first()));
@@ -219,7 +219,7 @@ void TstSoundFailures::errorIsShownInAStopBoxWithOneButton()
             box->reject();
     });
     look.start(10);
-    MainWindow window(std::make_unique<Random>(3));
+    MainWindow window(*m_audio, std::make_unique<Random>(3));
     look.stop();
 
     QVERIFY2(seen, "no error box appeared");

@@ -46,7 +46,7 @@ private:
 void TstWindows::init()
 {
     GameFixture::init();
-    m_window = std::make_unique<MainWindow>(std::make_unique<Random>(5));
+    m_window = std::make_unique<MainWindow>(*m_audio, std::make_unique<Random>(5));
     m_about = std::make_unique<AboutBox>();
     m_window->setAboutBox(m_about.get());
     m_window->show();
@@ -366,7 +366,7 @@ void TstWindows::tietojaIsDisabledWithoutAnAboutBox()
 {
     QVERIFY(m_window->aboutAction()->isEnabled());
 
-    MainWindow untold(std::make_unique<Random>(5));
+    MainWindow untold(*m_audio, std::make_unique<Random>(5));
     QSignalSpy chosen(untold.aboutAction(), &QAction::triggered);
     QVERIFY(!untold.aboutAction()->isEnabled());
     untold.aboutAction()->trigger();

@@ -1,9 +1,11 @@
 // The platform's own messages follow the user's language: Finnish under a Finnish
 // locale, as written (English) otherwise. CTest runs this under LANG=fi_FI.UTF-8 and
 // under LANG=C.
+#include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
 #include "platform/application.h"
 #include "platform/error.h"
+#include "scriptedaudiosystem.h"
 
 #include <QtTest>
 
@@ -33,7 +35,9 @@ void TstLanguage::messagesFollowTheLocale()
 {
     const QString english = "The sound file \"no-such-cue.wav\" was not found.";
     const QString finnish = "Äänitiedostoa \"no-such-cue.wav\" ei löytynyt.";
-    MediaPlayer player;
+    ScriptedAudioSystem system;
+    AudioOutput output(system);
+    MediaPlayer player(output);
     player.setFileName("no-such-cue.wav");
 
     // As start-up does, from the environment.

@@ -1,6 +1,8 @@
 // A long game played at random through the window: clicks anywhere on the board,
 // new games, the about box opened and closed. After every handler the rules'
-// invariants must hold.
+// invariants must hold. The cues play through this machine's own sound, as in the
+// program, so that the output's threads run beside the whole game.
+#include "audio/desktopaudio.h"
 #include "game/aboutbox.h"
 #include "gamefixture.h"
 #include "platform/random.h"
@@ -84,7 +86,7 @@ int soakClicks()
 
 void TstSoak::randomPlayKeepsTheInvariants()
 {
-    MainWindow window(std::make_unique<Random>(2026));
+    MainWindow window(desktopAudioOutput(), std::make_unique<Random>(2026));
     AboutBox about;
     window.setAboutBox(&about);
     Random hand(77);

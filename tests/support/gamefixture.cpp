@@ -52,6 +52,8 @@ GameFixture::GameFixture(Errors errors)
 void GameFixture::init()
 {
     m_sounds = std::make_unique<SoundFolder>();
+    m_audioSystem = std::make_unique<ScriptedAudioSystem>();
+    m_audio = std::make_unique<AudioOutput>(*m_audioSystem);
     m_errors = {};
     Application::setErrorHook([this](const QString &caption, const QString &text) {
         m_errors.captions << caption;
@@ -62,6 +64,11 @@ void GameFixture::init()
 void GameFixture::cleanup()
 {
     Application::setErrorHook({});
+    // What is left to do runs, so that every device the output made is closed or is
+    // closed with it.
+    m_audioSystem->runTasks();
+    m_audio.reset();
+    m_audioSystem.reset();
     m_sounds.reset();
     if (m_errorsExpected == Errors::Unexpected)
         QVERIFY2(m_errors.texts.isEmpty(), qPrintable(m_errors.texts.join('\n')));
@@ -72,13 +79,23 @@ void GameFixture::showErrorBoxes()
     Application::setErrorHook({});
 }
 
-std::unique_ptr<MainWindow> startedGame(const std::vector<bool> &inPlay, const Cells &cells, ScriptedRandom **random)
+void GameFixture::playBuffers(int buffers)
+{
+    m_audioSystem->runTasks();
+    const AudioSystem::DeviceId device = m_audioSystem->resumed();
+    QVERIFY2(device != 0, "no device playing");
+    for (int i = 0; i < buffers; ++i)
+        m_audioSystem->pump(device, AudioSystem::bufferFrames);
+}
+
+std::unique_ptr<MainWindow> GameFixture::startedGame(const std::vector<bool> &inPlay, const Cells &cells,
+                                                     ScriptedRandom **random)
 {
     auto scripted = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
     scripted->script(dealDraws(inPlay, cells));
     if (random)
         *random = scripted.get();
-    auto window = std::make_unique<MainWindow>(std::move(scripted));
+    auto window = std::make_unique<MainWindow>(*m_audio, std::move(scripted));
     window->newGameAction()->trigger();
     return window;
 }

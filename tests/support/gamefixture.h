@@ -1,12 +1,15 @@
 // A player's view of the game: a folder of sound files to start in, the errors
-// the game reports, clicks on the window at pixel positions, the labels read back;
-// and GameFixture, the base of every game test class, which holds the first two.
+// the game reports, an output its cues play through, clicks on the window at pixel
+// positions, the labels read back; and GameFixture, the base of every game test
+// class, which holds the first three.
 #pragma once
 
+#include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
 #include "game/mainwindow.h"
 #include "platform/image.h"
 #include "platform/panel.h"
+#include "scriptedaudiosystem.h"
 #include "scriptedrandom.h"
 
 #include <QByteArray>
@@ -43,9 +46,12 @@ struct ErrorLog
 };
 
 // The base of a game test class. Each test function starts in a fresh folder of the
-// game's sounds, with the errors the game reports collected instead of shown, and
-// fails if it ends with an error its class does not expect. A class with an init()
-// or cleanup() of its own calls these from it, first and last.
+// game's sounds, with the errors the game reports collected instead of shown and an
+// audio output over a scripted system, and fails if it ends with an error its class
+// does not expect. Nothing sounds unless the test steps the system: a cue that is
+// played stays playing where it stands. A class with an init() or cleanup() of its
+// own calls these from it, first and last, and destroys its windows before the
+// fixture's cleanup.
 class GameFixture : public QObject
 {
     Q_OBJECT
@@ -61,18 +67,23 @@ protected slots:
 protected:
     // For the rest of the test, errors show in the game's own message boxes.
     void showErrorBoxes();
+    // What the sound threads would do: the tasks the output has posted, then so many
+    // buffers of its device (which the tasks have opened and resumed).
+    void playBuffers(int buffers);
+
+    // A game past its start-up deal, which has only the one in play, and started anew
+    // on the deal given; `random`, if given, is left pointing at its chance.
+    std::unique_ptr<MainWindow> startedGame(const std::vector<bool> &inPlay, const Cells &cells,
+                                            ScriptedRandom **random = nullptr);
 
     std::unique_ptr<SoundFolder> m_sounds;  // the working directory
     ErrorLog m_errors;
+    std::unique_ptr<ScriptedAudioSystem> m_audioSystem;
+    std::unique_ptr<AudioOutput> m_audio;  // over m_audioSystem
 
 private:
     const Errors m_errorsExpected;
 };
-
-// A game past its start-up deal, which has only the one in play, and started anew
-// on the deal given; `random`, if given, is left pointing at its chance.
-std::unique_ptr<MainWindow> startedGame(const std::vector<bool> &inPlay, const Cells &cells,
-                                        ScriptedRandom **random = nullptr);
 
 // Which blocks are on the board, by index.
 std::vector<bool> onBoard(const Game &game);
