@@ -64,8 +64,8 @@ void GameFixture::init()
 void GameFixture::cleanup()
 {
     Application::setErrorHook({});
-    // What is left to do runs, so that every device the output made is closed or is
-    // closed with it.
+    // The tasks the output posted run first: a retired device's close frees it, and the
+    // device left running is closed with the output.
     m_audioSystem->runTasks();
     m_audio.reset();
     m_audioSystem.reset();
