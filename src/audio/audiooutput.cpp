@@ -99,7 +99,7 @@ void AudioOutput::carryOut(Life::Then then)
     if (Device *const device = then.close) {
         // The close takes m_mutex before it counts itself done, so it cannot come first.
         if (!m_system.post([this, device] { closeDevice(device); }))
-            m_life.closeNotPosted();
+            m_life.closeNotPosted(*device);
     }
     if (then.open && !m_system.post([this] { openDevice(); }))
         carryOut(m_life.openNotPosted(m_system.now()));
@@ -282,11 +282,17 @@ auto AudioOutput::Life::openNotPosted(Clock::time_point now) -> Then
     return failOpen(now);
 }
 
-// The device is left open, playing silence, rather than closed from its own callback,
-// which would wait for itself.
-void AudioOutput::Life::closeNotPosted()
+// The device is left open rather than closed here, which from its own callback would
+// wait for itself. Unless another device is on its way, it stays the output's, so that
+// a driver with a single output still plays; it is given up again later.
+void AudioOutput::Life::closeNotPosted(Device &device)
 {
     --m_closing;
+    if (m_phase != Phase::Closed)
+        return;
+    m_phase = Phase::Running;
+    m_device = &device;
+    device.live = true;
 }
 
 auto AudioOutput::Life::resumeNotPosted() -> Then

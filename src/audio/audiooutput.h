@@ -57,8 +57,10 @@
 //   any               an open cannot be posted                Closed, after a failed open; the
 //                                                             voices count as played
 //   Running           the resume cannot be posted             Paused; the voices count as played
-//   any               a retired device's close cannot be      the same; that device is never
-//                     posted                                  closed, plays silence, and no
+//   Closed            the close of the device just retired    Running: the device stays, and is
+//                     cannot be posted                        given up again later
+//   OpenHeld,         the close of the device just retired    the same: that device is never
+//   Opening           cannot be posted                        closed, plays silence, and no
 //                                                             open waits for it
 //   any other         hold, release, a device closes          the same
 //
@@ -162,7 +164,7 @@ private:
 
         // What the output could not post.
         Then openNotPosted(Clock::time_point now);
-        void closeNotPosted();
+        void closeNotPosted(Device &device);
         Then resumeNotPosted();
 
     private:

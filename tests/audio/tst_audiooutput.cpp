@@ -31,6 +31,7 @@ enum class Step {
     RetiredOpensFirst,
     ClosesWhileOpenRefused,
     ClosesAfterOpenRefused,
+    CloseNotPosted,
     Paused,
     Pausing,
     LostWhilePaused,
@@ -176,7 +177,8 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
             {RetiredClosesFirst, "device retired, closes first"},
             {RetiredOpensFirst, "device retired, opens first"},
             {ClosesWhileOpenRefused, "device closes while the open is refused"},
-            {ClosesAfterOpenRefused, "device closes after the open is refused"}};
+            {ClosesAfterOpenRefused, "device closes after the open is refused"},
+            {CloseNotPosted, "device retired, its close cannot be posted"}};
     const std::vector<std::pair<Step, const char *>> pausing{
             {Paused, "device paused"},
             {Pausing, "device pausing as the play comes"},
@@ -239,6 +241,17 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         QCOMPARE(m_output->state(), AudioOutput::State::Closed);
         QVERIFY(m_output->isClosing());
         QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the close
+        break;
+    case Step::CloseNotPosted:
+        // The device stays, as a driver with a single output would have no other.
+        play(m_other);
+        m_system->runTasks();
+        m_system->postRefused = true;
+        pump(AudioOutput::idleBuffers + 1);
+        m_system->postRefused = false;
+        QCOMPARE(m_output->state(), AudioOutput::State::Running);
+        QVERIFY(!m_output->isClosing());
+        QVERIFY(m_system->tasks.empty());
         break;
     case Step::Paused:
     case Step::LostWhilePaused:
@@ -344,6 +357,7 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     case Step::Opening:
     case Step::Running:
     case Step::RetiredClosesFirst:
+    case Step::CloseNotPosted:
     case Step::Paused:
     case Step::LostWhilePaused:
     case Step::Pausing:
