@@ -193,10 +193,10 @@ void AudioOutput::Device::lost()
 }
 
 // The transitions. A play racing with a device's going quiet or being lost either keeps
-// the device (its voice is playing by the time the life is asked, under m_mutex) or
-// finds the output closed and opens a new one. A retired device never mixes again, so
-// no voice is mixed by two devices (but for one buffer from a stalled device that wakes
-// just as it is given up).
+// the device (its voice is playing by the time the life is asked, under m_mutex), or
+// finds it paused and resumes it, or finds the output closed and opens a new device. A
+// retired device never mixes again, so no voice is mixed by two devices (but for one
+// buffer from a stalled device that wakes just as it is given up).
 
 auto AudioOutput::Life::play(bool playing, Clock::time_point now) -> Then
 {

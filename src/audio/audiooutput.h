@@ -25,7 +25,9 @@
 // The output's life, as Life below holds it, every move made under m_mutex. A play is
 // start(), after a voice is set playing; a retired device mixes no more and its close
 // is posted; voices that count as played jump to their ends. Of the rows for a phase,
-// the first that fits is taken.
+// the first that fits is taken. Each event is the transition of Life that bears its
+// name: play, release, openGives, openRefused, deviceClosed, quiet (a second of
+// silence), lost, and openNotPosted, resumeNotPosted, closeNotPosted.
 //
 //   phase             event                                   next
 //   Closed            play, within retryAfter of a failed     Closed; the voices count as played
@@ -54,7 +56,7 @@
 //                                                             they go on on a new device
 //   Running, Paused   the device is lost                      Closed: the device is retired
 //   Paused            play                                    Running: a resume is posted
-//   any               an open cannot be posted                Closed, after a failed open; the
+//   Opening           its open cannot be posted               Closed, after a failed open; the
 //                                                             voices count as played
 //   Running           the resume cannot be posted             Paused; the voices count as played
 //   Closed            the close of the device just retired    Running: the device stays, and is
