@@ -16,8 +16,8 @@ constexpr std::int16_t level = 1000;
 constexpr int cueFrames = 600;  // a little over two buffers
 constexpr qint64 cueSum = qint64(level) * cueFrames;
 
-// Where in the device's life a play lands; the switches over it name every step, so a
-// step without its moves does not build.
+// Where in the device's life a play lands. The switches over it name every step, so the
+// compiler warns of any step one of them leaves out.
 enum class Step {
     NoDevice,
     Opening,
