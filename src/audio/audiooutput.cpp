@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-using Clock = std::chrono::steady_clock;
-
 // One device from open to close, owned by the output until its close has returned.
 struct AudioOutput::Device final : AudioSystem::Source
 {
@@ -39,96 +37,71 @@ AudioOutput::AudioOutput(AudioSystem &system)
 
 AudioOutput::~AudioOutput()
 {
-    if (m_device) {
-        m_system.close(m_device->id);
-        delete m_device;
+    if (Device *device = m_life.device()) {
+        m_system.close(device->id);
+        delete device;
     }
 }
 
 void AudioOutput::start()
 {
     std::lock_guard lock(m_mutex);
-    if (m_state == State::Running && stalled())
-        retire(*m_device, true);  // and opens a new one for what plays
-    else if (m_state == State::Paused)
-        resumeDevice();
-    else if (m_state == State::Closed)
-        beginOpen();
+    carryOut(m_life.play(m_mixer.anyPlaying(), m_system.now()));
 }
 
 void AudioOutput::hold()
 {
     std::lock_guard lock(m_mutex);
-    m_held = true;
+    m_life.hold();
 }
 
 void AudioOutput::release()
 {
     std::lock_guard lock(m_mutex);
-    m_held = false;
-    if (m_openHeld) {
-        m_openHeld = false;
-        postOpen();
-    }
+    carryOut(m_life.release());
 }
 
 AudioOutput::State AudioOutput::state() const
 {
     std::lock_guard lock(m_mutex);
-    return m_state;
+    switch (m_life.phase()) {
+    case Life::Phase::Closed:
+        return State::Closed;
+    case Life::Phase::OpenHeld:
+    case Life::Phase::Opening:
+    case Life::Phase::OpenAfterClose:
+        return State::Opening;
+    case Life::Phase::Running:
+        return State::Running;
+    case Life::Phase::Paused:
+        return State::Paused;
+    }
+    return State::Closed;
 }
 
 bool AudioOutput::isClosing() const
 {
     std::lock_guard lock(m_mutex);
-    return m_closing > 0;
+    return m_life.closing();
 }
 
-void AudioOutput::beginOpen()
+void AudioOutput::carryOut(Life::Then then)
 {
-    if (m_system.now() < m_retryAt) {
-        // No sound to be had just now: what was asked to play has played, silently.
-        m_mixer.finishAll();
-        return;
+    if (Device *const device = then.close) {
+        // The close takes m_mutex before it counts itself done, so it cannot come first.
+        if (!m_system.post([this, device] { closeDevice(device); }))
+            m_life.closeNotPosted(*device);
     }
-    m_state = State::Opening;
-    if (m_held)
-        m_openHeld = true;
-    else
-        postOpen();
-}
-
-void AudioOutput::postOpen()
-{
-    if (!m_system.post([this] { openDevice(); }))
-        failOpen();
-}
-
-// No sound to be had: what was asked to play has played, silently, and plays count as
-// played at once until it is time to try again.
-void AudioOutput::failOpen()
-{
-    m_state = State::Closed;
-    m_retryAt = m_system.now() + retryAfter;
-    m_mixer.finishAll();
-}
-
-void AudioOutput::resumeDevice()
-{
-    m_state = State::Running;
-    m_device->lastCallback = m_system.now().time_since_epoch().count();
-    // Only the id: the device may be lost, closed and gone by the time this runs.
-    const AudioSystem::DeviceId id = m_device->id;
-    if (!m_system.post([this, id] { m_system.resume(id); })) {
-        m_state = State::Paused;
-        m_mixer.finishAll();
+    if (then.open && !m_system.post([this] { openDevice(); }))
+        carryOut(m_life.openNotPosted(m_system.now()));
+    if (then.resume) {
+        // Only the id: the device may be lost, closed and gone by the time this runs.
+        const AudioSystem::DeviceId id = then.resume->id;
+        if (!m_system.post([this, id] { m_system.resume(id); }))
+            carryOut(m_life.resumeNotPosted());
     }
-}
-
-bool AudioOutput::stalled() const
-{
-    const Clock::time_point last{Clock::duration(m_device->lastCallback.load())};
-    return m_system.now() - last > stallAfter;
+    if (then.finishAll)
+        m_mixer.finishAll();
 }
 
 void AudioOutput::openDevice()
@@ -139,7 +112,7 @@ void AudioOutput::openDevice()
         unsigned closedBefore;
         {
             std::lock_guard lock(m_mutex);
-            closedBefore = m_closed;
+            closedBefore = m_life.closed();
         }
         device->id = m_system.open(*device);
         if (device->id != 0)
@@ -147,24 +120,17 @@ void AudioOutput::openDevice()
 
         std::lock_guard lock(m_mutex);
         if (device->id != 0) {
-            m_state = State::Running;
-            device->live = true;
-            device->lastCallback = m_system.now().time_since_epoch().count();
-            m_device = device.release();
-            id = m_device->id;
+            m_life.openGives(*device, m_system.now());
+            id = device.release()->id;  // the output's from now on
             break;
         }
         // Drivers with a single output (SDL's dummy and disk drivers among them) refuse a
-        // new device while the last one is still closing. Try again once it has closed,
-        // or at once if it closed while this open was being refused.
-        if (m_closing > 0) {
-            m_openWaits = true;
+        // new device while the last one is still closing.
+        const Life::Then then = m_life.openRefused(closedBefore, m_system.now());
+        if (!then.openAgain) {
+            carryOut(then);
             return;
         }
-        if (m_closed != closedBefore)
-            continue;
-        failOpen();
-        return;
     }
     // Outside the lock: the device lock comes first. Should the device be lost and
     // closed meanwhile, this does nothing.
@@ -177,12 +143,7 @@ void AudioOutput::closeDevice(Device *device)
     delete device;
 
     std::lock_guard lock(m_mutex);
-    --m_closing;
-    ++m_closed;
-    if (m_openWaits && m_closing == 0) {
-        m_openWaits = false;
-        postOpen();
-    }
+    carryOut(m_life.deviceClosed());
 }
 
 void AudioOutput::Device::fill(std::int16_t *out, int frames)
@@ -198,10 +159,11 @@ void AudioOutput::Device::fill(std::int16_t *out, int frames)
             bool pause = false;
             {
                 std::lock_guard lock(output.m_mutex);
-                if (canPause && !gone)
-                    pause = output.pauseIdle(*this);
-                else
-                    output.retire(*this, gone);
+                const bool playing = output.m_mixer.anyPlaying();
+                const Life::Then then = gone ? output.m_life.lost(*this, playing, output.m_system.now())
+                                             : output.m_life.quiet(*this, playing);
+                pause = then.pause;
+                output.carryOut(then);
             }
             // Still inside the callback, so the device lock keeps a resume from
             // overtaking it.
@@ -218,40 +180,148 @@ void AudioOutput::Device::fill(std::int16_t *out, int frames)
 void AudioOutput::Device::lost()
 {
     std::lock_guard lock(output.m_mutex);
-    output.retire(*this, true);
+    output.carryOut(output.m_life.lost(*this, output.m_mixer.anyPlaying(), output.m_system.now()));
 }
 
-// On the audio thread, as retire below: a play racing with the pause either keeps the
-// device running (its voice is playing by the time of the check) or finds it paused
-// and resumes it.
-bool AudioOutput::pauseIdle(Device &device)
+// The transitions. A play racing with a device's going quiet or being lost either keeps
+// the device (its voice is playing by the time the life is asked, under m_mutex), or
+// finds it paused and resumes it, or finds the output closed and opens a new device. A
+// retired device never mixes again, so no voice is mixed by two devices (but for one
+// buffer from a stalled device that wakes just as it is given up).
+
+auto AudioOutput::Life::play(bool playing, Clock::time_point now) -> Then
 {
-    if (!device.live || m_mixer.anyPlaying())
-        return false;
-    m_state = State::Paused;
-    return true;
+    switch (m_phase) {
+    case Phase::Closed:
+        return beginOpen({}, now);
+    case Phase::OpenHeld:
+    case Phase::Opening:
+    case Phase::OpenAfterClose:
+        return {};
+    case Phase::Running: {
+        const Clock::time_point last{Clock::duration(m_device->lastCallback.load())};
+        if (now - last > stallAfter)
+            return lost(*m_device, playing, now);
+        return {};
+    }
+    case Phase::Paused:
+        m_phase = Phase::Running;
+        m_device->lastCallback = now.time_since_epoch().count();
+        return {.resume = m_device};
+    }
+    return {};
 }
 
-// On the audio thread, or on a play that finds the device stalled. Retiring happens
-// under m_mutex, so a play racing with it either keeps this device (its voice is
-// playing by the time of the check) or finds the output closed and opens a new one; a
-// retired device never mixes again, so no voice is ever mixed by two devices (but for
-// one buffer from a stalled device that wakes just as it is given up).
-void AudioOutput::retire(Device &device, bool lost)
+auto AudioOutput::Life::release() -> Then
+{
+    m_held = false;
+    if (m_phase != Phase::OpenHeld)
+        return {};
+    m_phase = Phase::Opening;
+    return {.open = true};
+}
+
+void AudioOutput::Life::openGives(Device &device, Clock::time_point now)
+{
+    m_phase = Phase::Running;
+    m_device = &device;
+    device.live = true;
+    device.lastCallback = now.time_since_epoch().count();
+}
+
+auto AudioOutput::Life::openRefused(unsigned closedBefore, Clock::time_point now) -> Then
+{
+    if (m_closing > 0) {
+        m_phase = Phase::OpenAfterClose;
+        return {};
+    }
+    if (m_closed != closedBefore)
+        return {.openAgain = true};
+    return failOpen(now);
+}
+
+auto AudioOutput::Life::deviceClosed() -> Then
+{
+    --m_closing;
+    ++m_closed;
+    if (m_phase != Phase::OpenAfterClose || m_closing > 0)
+        return {};
+    m_phase = Phase::Opening;
+    return {.open = true};
+}
+
+auto AudioOutput::Life::quiet(Device &device, bool playing) -> Then
+{
+    if (!device.live || playing)
+        return {};
+    if (!device.canPause)
+        return retire(device);
+    m_phase = Phase::Paused;
+    return {.pause = true};
+}
+
+auto AudioOutput::Life::lost(Device &device, bool playing, Clock::time_point now) -> Then
 {
     if (!device.live)
-        return;  // given up already
-    const bool playing = m_mixer.anyPlaying();
-    if (playing && !lost)
-        return;  // set playing since the mix
+        return {};
+    const Then then = retire(device);
+    return playing ? beginOpen(then, now) : then;
+}
+
+auto AudioOutput::Life::openNotPosted(Clock::time_point now) -> Then
+{
+    return failOpen(now);
+}
+
+// The device is left open rather than closed here, which from its own callback would
+// wait for itself. Unless another device is on its way, it stays the output's, so that
+// a driver with a single output still plays; it is given up again later.
+void AudioOutput::Life::closeNotPosted(Device &device)
+{
+    --m_closing;
+    if (m_phase != Phase::Closed)
+        return;
+    m_phase = Phase::Running;
+    m_device = &device;
+    device.live = true;
+}
+
+auto AudioOutput::Life::resumeNotPosted() -> Then
+{
+    m_phase = Phase::Paused;
+    return {.finishAll = true};
+}
+
+auto AudioOutput::Life::beginOpen(Then then, Clock::time_point now) -> Then
+{
+    if (now < m_retryAt) {
+        // No sound to be had just now: what was asked to play has played, silently.
+        then.finishAll = true;
+        return then;
+    }
+    if (m_held) {
+        m_phase = Phase::OpenHeld;
+    } else {
+        m_phase = Phase::Opening;
+        then.open = true;
+    }
+    return then;
+}
+
+// No sound to be had: what was asked to play has played, silently, and plays count as
+// played at once until it is time to try again.
+auto AudioOutput::Life::failOpen(Clock::time_point now) -> Then
+{
+    m_phase = Phase::Closed;
+    m_retryAt = now + retryAfter;
+    return {.finishAll = true};
+}
+
+auto AudioOutput::Life::retire(Device &device) -> Then
+{
     device.live = false;
     m_device = nullptr;
-    m_state = State::Closed;
-    // The close takes m_mutex before it counts itself done, so it cannot come first.
-    // Should it not be posted, the device is left open, playing silence, rather than
-    // closed from its own callback, which would wait for itself; no open waits for it.
-    if (m_system.post([this, &device] { closeDevice(&device); }))
-        ++m_closing;
-    if (playing)
-        beginOpen();  // what the lost device was playing goes on on a new one
+    m_phase = Phase::Closed;
+    ++m_closing;
+    return {.close = &device};
 }

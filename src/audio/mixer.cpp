@@ -16,10 +16,9 @@ void Mixer::remove(VoiceId id)
 {
     std::shared_ptr<const Sound> released;  // freed after the lock is let go
     std::lock_guard lock(m_mutex);
-    const auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const Voice &voice) { return voice.id == id; });
-    if (it != m_voices.end()) {
-        released = std::move(it->sound);
-        m_voices.erase(it);
+    if (Voice *voice = find(id)) {
+        released = std::move(voice->sound);
+        m_voices.erase(m_voices.begin() + (voice - m_voices.data()));
     }
 }
 

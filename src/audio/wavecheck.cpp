@@ -1,6 +1,8 @@
 // Checks a would-be wave file's chunks and format before anything is decoded.
 #include "audio/wavecheck.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -16,12 +18,12 @@ constexpr int maxChunks = 10000;  // the decoder gives up after as many
 
 std::uint16_t le16(const unsigned char *p)
 {
-    return std::uint16_t(p[0] | p[1] << 8);
+    return qFromLittleEndian<quint16>(p);
 }
 
 std::uint32_t le32(const unsigned char *p)
 {
-    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    return qFromLittleEndian<quint32>(p);
 }
 
 bool isTag(const unsigned char *p, const char *tag)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include "audio/sdllibrary.h"
 
@@ -19,7 +20,6 @@
 #endif
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -179,29 +179,23 @@ std::int32_t unsigned8(const unsigned char *p)
 
 std::int32_t signed16(const unsigned char *p)
 {
-    return std::int16_t(p[0] | p[1] << 8);
+    return qFromLittleEndian<qint16>(p);
 }
 
+// The top 16 of 24 bits.
 std::int32_t signed24(const unsigned char *p)
 {
-    return std::int32_t(std::uint32_t(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 16;
-}
-
-std::uint32_t bits32(const unsigned char *p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    return qFromLittleEndian<qint16>(p + 1);
 }
 
 std::int32_t signed32(const unsigned char *p)
 {
-    return std::int32_t(bits32(p)) >> 16;
+    return qFromLittleEndian<qint32>(p) >> 16;
 }
 
 std::int32_t float32(const unsigned char *p)
 {
-    const std::uint32_t bits = bits32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
+    const float value = qFromLittleEndian<float>(p);
     if (!(value > -1.0f))  // and NaN
         return value < 0 ? -32767 : 0;
     return value < 1.0f ? std::int32_t(value * 32767.0f) : 32767;

@@ -16,7 +16,32 @@ constexpr std::int16_t level = 1000;
 constexpr int cueFrames = 600;  // a little over two buffers
 constexpr qint64 cueSum = qint64(level) * cueFrames;
 
+// Where in the device's life a play lands. The switches over it name every step, so the
+// compiler warns of any step one of them leaves out.
+enum class Step {
+    NoDevice,
+    Opening,
+    Running,
+    Stalled,
+    StalledWakesAsGivenUp,
+    LostAsOpenAnswers,
+    GoingQuiet,
+    RetryPauseOver,
+    RetiredClosesFirst,
+    RetiredOpensFirst,
+    ClosesWhileOpenRefused,
+    ClosesAfterOpenRefused,
+    CloseNotPosted,
+    Paused,
+    Pausing,
+    LostWhilePaused,
+    LostWhileResuming,
+    LostAndClosedBeforeResume,
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class TstAudioOutput : public QObject
 {
@@ -134,39 +159,47 @@ void TstAudioOutput::cleanup()
 // sound server's streams) have steps of their own; either kind can stop calling back.
 void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
 {
-    QTest::addColumn<QString>("step");
+    QTest::addColumn<Step>("step");
     QTest::addColumn<bool>("singleOutput");
     QTest::addColumn<bool>("pausable");
 
-    const std::vector<const char *> either{"no device",
-                                           "device opening",
-                                           "device running",
-                                           "device stalled",
-                                           "device stalled, wakes as it is given up",
-                                           "server goes as the open answers",
-                                           "device going quiet as the play comes",
-                                           "the pause after a failed open is over"};
-    const std::vector<const char *> closing{"device retired, closes first", "device retired, opens first",
-                                            "device closes while the open is refused",
-                                            "device closes after the open is refused"};
-    const std::vector<const char *> pausing{"device paused", "device pausing as the play comes",
-                                            "device lost while paused", "device lost while resuming",
-                                            "device lost and closed before its resume runs"};
+    using enum Step;
+    const std::vector<std::pair<Step, const char *>> either{
+            {NoDevice, "no device"},
+            {Opening, "device opening"},
+            {Running, "device running"},
+            {Stalled, "device stalled"},
+            {StalledWakesAsGivenUp, "device stalled, wakes as it is given up"},
+            {LostAsOpenAnswers, "server goes as the open answers"},
+            {GoingQuiet, "device going quiet as the play comes"},
+            {RetryPauseOver, "the pause after a failed open is over"}};
+    const std::vector<std::pair<Step, const char *>> closing{
+            {RetiredClosesFirst, "device retired, closes first"},
+            {RetiredOpensFirst, "device retired, opens first"},
+            {ClosesWhileOpenRefused, "device closes while the open is refused"},
+            {ClosesAfterOpenRefused, "device closes after the open is refused"},
+            {CloseNotPosted, "device retired, its close cannot be posted"}};
+    const std::vector<std::pair<Step, const char *>> pausing{
+            {Paused, "device paused"},
+            {Pausing, "device pausing as the play comes"},
+            {LostWhilePaused, "device lost while paused"},
+            {LostWhileResuming, "device lost while resuming"},
+            {LostAndClosedBeforeResume, "device lost and closed before its resume runs"}};
     for (bool single : {true, false}) {
         const char *driver = single ? "single output" : "many outputs";
         for (bool pausable : {false, true}) {
             const char *kind = pausable ? "pauses" : "closes";
-            std::vector<const char *> steps = either;
+            auto steps = either;
             steps.insert(steps.end(), (pausable ? pausing : closing).begin(), (pausable ? pausing : closing).end());
-            for (const char *step : steps)
-                QTest::addRow("%s, %s, %s", step, driver, kind) << QString(step) << single << pausable;
+            for (const auto &[step, name] : steps)
+                QTest::addRow("%s, %s, %s", name, driver, kind) << step << single << pausable;
         }
     }
 }
 
 void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
 {
-    QFETCH(QString, step);
+    QFETCH(Step, step);
     QFETCH(bool, singleOutput);
     QFETCH(bool, pausable);
     m_system->singleOutput = singleOutput;
@@ -179,36 +212,62 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         pump(AudioOutput::idleBuffers + 1);
     };
     bool played = false;  // the play came within the step
-    if (step == "device opening") {
+    switch (step) {
+    case Step::NoDevice:
+        break;
+    case Step::Opening:
         play(m_cue);
         QCOMPARE(m_output->state(), AudioOutput::State::Opening);
-    } else if (step == "device running") {
+        break;  // and played again while opening
+    case Step::Running:
         play(m_other);
         m_system->runTasks();
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
-    } else if (step.startsWith("device stalled")) {
+        break;
+    case Step::Stalled:
+    case Step::StalledWakesAsGivenUp:
         play(m_other);
         m_system->runTasks();
         pump(1);
         // Its server stopped, or its driver stopped calling back without a word.
         m_system->clock += AudioOutput::stallAfter + std::chrono::milliseconds(1);
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
-    } else if (step.startsWith("device retired") || step.startsWith("device closes")) {
+        break;
+    case Step::RetiredClosesFirst:
+    case Step::RetiredOpensFirst:
+    case Step::ClosesWhileOpenRefused:
+    case Step::ClosesAfterOpenRefused:
         quietenTheOther();
         QCOMPARE(m_output->state(), AudioOutput::State::Closed);
         QVERIFY(m_output->isClosing());
         QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the close
-    } else if (step == "device paused" || step.startsWith("device lost")) {
+        break;
+    case Step::CloseNotPosted:
+        // The device stays, as a driver with a single output would have no other.
+        play(m_other);
+        m_system->runTasks();
+        m_system->postRefused = true;
+        pump(AudioOutput::idleBuffers + 1);
+        m_system->postRefused = false;
+        QCOMPARE(m_output->state(), AudioOutput::State::Running);
+        QVERIFY(!m_output->isClosing());
+        QVERIFY(m_system->tasks.empty());
+        break;
+    case Step::Paused:
+    case Step::LostWhilePaused:
+    case Step::LostWhileResuming:
+    case Step::LostAndClosedBeforeResume:
         quietenTheOther();
         QCOMPARE(m_output->state(), AudioOutput::State::Paused);
         QCOMPARE(m_system->resumed(), AudioSystem::DeviceId(0));
         QVERIFY(m_system->tasks.empty());
-        if (step == "device lost while paused") {
+        if (step == Step::LostWhilePaused) {
             m_system->loseDevice(m_system->devices.begin()->first);
             QCOMPARE(m_output->state(), AudioOutput::State::Closed);
             QVERIFY(m_output->isClosing());
         }
-    } else if (step == "device pausing as the play comes") {
+        break;
+    case Step::Pausing:
         // The play lands between the callback's deciding to pause and the pause.
         m_system->beforePause = [this] { play(m_cue); };
         quietenTheOther();
@@ -216,7 +275,8 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
         QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the resume
         played = true;
-    } else if (step == "device going quiet as the play comes") {
+        break;
+    case Step::GoingQuiet:
         // The play lands between the mix of the last silent buffer and what the device
         // decides from it: it keeps running.
         play(m_other);
@@ -228,12 +288,16 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         QVERIFY(m_system->tasks.empty());
         QCOMPARE(m_system->pauses, 0);
         played = true;
-    } else if (step == "the pause after a failed open is over") {
+        break;
+    case Step::LostAsOpenAnswers:
+        break;
+    case Step::RetryPauseOver:
         m_system->failingOpens = 1;
         play(m_other);
         m_system->runTasks();
         QCOMPARE(m_output->state(), AudioOutput::State::Closed);
         m_system->clock += AudioOutput::retryAfter;
+        break;
     }
     if (QTest::currentTestFailed())
         return;
@@ -242,27 +306,34 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     if (!played)
         play(m_cue);
     QCOMPARE(m_output->mixer().isPlaying(m_cue), true);
-    if (step == "device retired, opens first") {
+    switch (step) {
+    case Step::RetiredOpensFirst:
         QCOMPARE(m_system->tasks.size(), std::size_t(2));
         std::swap(m_system->tasks.front(), m_system->tasks.back());
-    } else if (step == "device closes while the open is refused") {
+        break;
+    case Step::ClosesWhileOpenRefused: {
         const std::function<void()> close = m_system->tasks.front();
         m_system->tasks.pop_front();
         m_system->beforeOpenAnswers = close;
-    } else if (step == "device closes after the open is refused") {
+        break;
+    }
+    case Step::ClosesAfterOpenRefused:
         std::swap(m_system->tasks.front(), m_system->tasks.back());
         QVERIFY(m_system->runTask());  // the open, refused or not
         QVERIFY(m_system->runTask());  // the close
-    } else if (step.startsWith("device stalled")) {
+        break;
+    case Step::Stalled:
+    case Step::StalledWakesAsGivenUp:
         // Given up: closed, and what plays goes to a new device.
         QCOMPARE(m_output->state(), AudioOutput::State::Opening);
         QVERIFY(m_output->isClosing());
         QCOMPARE(m_system->tasks.size(), std::size_t(2));
-        if (step == "device stalled, wakes as it is given up") {
+        if (step == Step::StalledWakesAsGivenUp) {
             pump(1);  // the stalled device, which now plays silence
             QCOMPARE(m_output->mixer().position(m_cue), 0);
         }
-    } else if (step == "server goes as the open answers") {
+        break;
+    case Step::LostAsOpenAnswers:
         // Too early to be heard: the device is taken in, never calls back, and the next
         // play finds it stalled.
         m_system->beforeOpenAnswers = [this] { m_system->loseDevice(m_system->devices.rbegin()->first); };
@@ -272,13 +343,27 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         m_system->clock += AudioOutput::stallAfter + std::chrono::milliseconds(1);
         play(m_cue);
         QCOMPARE(m_output->state(), AudioOutput::State::Opening);
-    } else if (step.startsWith("device lost") && step != "device lost while paused") {
+        break;
+    case Step::LostWhileResuming:
+    case Step::LostAndClosedBeforeResume:
         QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the resume
         m_system->loseDevice(m_system->devices.begin()->first);
         QCOMPARE(m_output->state(), AudioOutput::State::Opening);
         QCOMPARE(m_system->tasks.size(), std::size_t(3));  // the resume, the close, a new open
-        if (step == "device lost and closed before its resume runs")
+        if (step == Step::LostAndClosedBeforeResume)
             std::swap(m_system->tasks[0], m_system->tasks[1]);
+        break;
+    case Step::NoDevice:
+    case Step::Opening:
+    case Step::Running:
+    case Step::RetiredClosesFirst:
+    case Step::CloseNotPosted:
+    case Step::Paused:
+    case Step::LostWhilePaused:
+    case Step::Pausing:
+    case Step::GoingQuiet:
+    case Step::RetryPauseOver:
+        break;
     }
     runUntilQuiet();
     QCOMPARE(m_heard, cueSum);
@@ -437,7 +522,7 @@ void TstAudioOutput::quietDeviceIsPausedNotClosed()
     QCOMPARE(m_output->state(), AudioOutput::State::Paused);
     QCOMPARE(m_system->pauses, 1);
     QCOMPARE(m_system->closes, 0);
-    QVERIFY(!m_output->isRunning());
+    QVERIFY(!m_output->isActive());
 
     play(m_cue);
     QCOMPARE(m_output->state(), AudioOutput::State::Running);
