@@ -81,7 +81,7 @@ bool silence(MediaPlayer &cue)
 bool closed()
 {
     const AudioOutput &output = desktopAudioOutput();
-    return !output.isRunning() && !output.isClosing();
+    return !output.isActive() && !output.isClosing();
 }
 
 void report(const char *what, std::vector<double> &times)

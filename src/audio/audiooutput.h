@@ -114,8 +114,7 @@ public:
         const State now = state();
         return now == State::Opening || now == State::Running;
     }
-    bool isRunning() const { return isActive(); }  // the old name of isActive()
-    bool isClosing() const;                        // a retired device is not closed yet
+    bool isClosing() const;  // a retired device is not closed yet
     // Called on the audio thread after every buffer of every device: whether any voice
     // sounded in it, and whether the device is retired and only waits to be closed.
     using MixObserver = void (*)(bool sounded, bool retired);

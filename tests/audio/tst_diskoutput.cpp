@@ -82,12 +82,12 @@ void TstDiskOutput::cuePlayedAfterTheOutputClosedReachesTheNextOne()
     player.setFileName(m_cue);
     player.open();
     for (int round = 0; round < 2; ++round) {
-        QTRY_VERIFY_WITH_TIMEOUT(!output.isRunning() && !output.isClosing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!output.isActive() && !output.isClosing(), 10000);
         QVERIFY(QFile::remove(m_output));
         player.play();
-        QVERIFY(output.isRunning());
+        QVERIFY(output.isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!output.isRunning() && !output.isClosing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!output.isActive() && !output.isClosing(), 10000);
         QVERIFY(loudSamples(readSamples(m_output)) >= std::size_t(player.length()) * 9 / 10);
     }
 }

@@ -25,7 +25,7 @@ void observe(bool sounded, bool retired)
 bool idle()
 {
     const AudioOutput &output = desktopAudioOutput();
-    return !output.isRunning() && !output.isClosing();
+    return !output.isActive() && !output.isClosing();
 }
 
 }  // namespace
@@ -48,10 +48,10 @@ void TstSdlOutput::closesAfterSilenceAndOpensAgain()
     MediaPlayer player(desktopAudioOutput());
     player.setFileName(path);
     player.open();
-    QVERIFY(!desktopAudioOutput().isRunning());  // opening a cue opens no device
+    QVERIFY(!desktopAudioOutput().isActive());  // opening a cue opens no device
 
     player.play();
-    QVERIFY(desktopAudioOutput().isRunning());
+    QVERIFY(desktopAudioOutput().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
     QCOMPARE(player.position(), player.length());
     QVERIFY(soundedCallbacks > 0);
@@ -66,7 +66,7 @@ void TstSdlOutput::closesAfterSilenceAndOpensAgain()
     // The next play opens a device again and sounds.
     soundedCallbacks = 0;
     player.play();
-    QVERIFY(desktopAudioOutput().isRunning());
+    QVERIFY(desktopAudioOutput().isActive());
     QVERIFY(player.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0, 10000);
     QVERIFY(soundedCallbacks > 0);
