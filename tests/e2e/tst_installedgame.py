@@ -26,14 +26,16 @@ QUIT_WITHIN = 1.0
 
 
 def qt_env(display):
-    """The real X window at one scale, and silent sound. No session bus: D-Bus would
-    otherwise try to start one through X and, failing, leak under LeakSanitizer."""
+    """The real X window at one scale, and sound as a machine without a sound card or
+    server has it: nothing forced, so the game finds no device and plays silently. No
+    session bus: D-Bus would otherwise try to start one through X and, failing, leak
+    under LeakSanitizer."""
     runtime = os.path.join(display.workdir, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(display.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy",
-               DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_RUNTIME_DIR=runtime)
-    for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
-                 "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
+    env = dict(display.env, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:",
+               XDG_RUNTIME_DIR=runtime)
+    for name in ("SDL_AUDIODRIVER", "PULSE_SERVER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
         env.pop(name, None)
     return env
 
