@@ -57,11 +57,12 @@ How each figure is taken:
   256-frame request size and a 512-frame target, corked through the silence and uncorked to
   play. The recorder keeps the sink awake (a monitor being read holds it), as a 1.5 s silence
   would anyway (both servers suspend an idle sink after 5 s).
-- Memory: VmRSS and VmHWM 1.5 s after the first painted frame, when the start cue has played
-  through the server; the floor (no sound) the same way, alternating.
-- Idle: under Xvfb, a new game from the menu, then 3 s for the start cue to end and the output
-  to pause or close; then the voluntary and involuntary context switches and CPU time of every
-  thread over 10 s. A thread that woke is named with its wake-ups.
+- Memory: VmRSS and VmHWM 2.5 s after the first painted frame, when the one-second start cue
+  has played through the server; the floor (no sound) the same way, alternating.
+- Idle: under Xvfb, a new game from the menu; once its start cue has played, the server shows
+  the game's stream corked (paused) or gone (closed), and SDL's audio threads have ended;
+  then the voluntary and involuntary context switches and CPU time of every thread over 10 s.
+  A thread that woke is named with its wake-ups.
 - Quit: as in the main table (`xact` stamps the trigger, the unmapping and the process's end),
   with the server's session in place of SDL's dummy driver.
 """
@@ -113,7 +114,7 @@ def memory(bench, args):
         for program in (("vormat", "floor") if run % 2 == 0 else ("floor", "vormat")):
             process = bench.launch(program, qpa(bench))
             bench.first_frame(process)
-            time.sleep(1.5)  # the start cue plays through the server
+            time.sleep(2.5)  # the one-second start cue has played through the server
             peaks[program].append(procfs.status_kb(process.pid))
             bench.finish(process)
     for program, runs in peaks.items():
@@ -122,7 +123,13 @@ def memory(bench, args):
     return peaks
 
 
-def idle(bench, args):
+def paused(session):
+    """Whether no stream plays on the server: each one is corked, or there is none."""
+    streams = session.pactl("list", "sink-inputs")
+    return streams is not None and "Corked: no" not in streams
+
+
+def idle(bench, args, session):
     if not bench.can_act():
         return {}
     results = {"vormat": [], "floor": []}
@@ -131,7 +138,10 @@ def idle(bench, args):
             process = bench.launch(program, "xcb")
             window = bench.first_frame(process)["window"]
             bench.xact(process, window, measure.NEW_GAME)
-            time.sleep(3.0)  # the start cue ends, and a second later the output pauses or closes
+            time.sleep(1.0)  # the start cue plays
+            # Then the output pauses its stream (corked on the server) or closes it.
+            desktopsound.wait_until("the game's stream to pause or close", lambda: paused(session), 20, every=0.1)
+            waited = procfs.wait_for_audio_threads(process.pid)
             before = procfs.sample(process.pid)
             time.sleep(args.idle_seconds)
             after = procfs.sample(process.pid)
@@ -140,7 +150,7 @@ def idle(bench, args):
                 done = count - before[2].get(tid, (name, 0, 0))[1]
                 if done:
                     woke[name] = woke.get(name, 0) + done
-            results[program].append(dict(procfs.idle_cost(before, after), woke=woke))
+            results[program].append(dict(procfs.idle_cost(before, after), woke=woke, waited=waited))
             bench.xact(process, window, ["close", "gone"])
             bench.finish(process)
     for program, runs in results.items():
@@ -239,7 +249,8 @@ def main():
     parser.add_argument("--click-plays", type=int, default=200)
     parser.add_argument("--silence-plays", type=int, default=20)
     parser.add_argument("--idle-seconds", type=float, default=10.0)
-    parser.add_argument("--settle", type=float, default=3.0, help="for the quit figures, as bench/run.py's")
+    parser.add_argument("--settle", type=float, default=5.0,
+                        help="for the quit figures: seconds after a new game before the game counts as silent")
     parser.add_argument("--servers", default="pulseaudio,pipewire")
     parser.add_argument("--only", default="clicks,memory,idle,quit")
     parser.add_argument("--results", help="also write the table to this file")
@@ -267,7 +278,8 @@ def main():
                 if section == "quit":
                     results[server]["quit"] = quit_times(bench, server)
                 else:
-                    results[server][section] = globals()[section](bench, args)
+                    results[server][section] = (idle(bench, args, session) if section == "idle"
+                                                else globals()[section](bench, args))
         except (Failure, desktopsound.Failure) as error:
             log(f"bench {server}: {error}")
             return 1
