@@ -84,7 +84,7 @@ class Child:
 
 
 def heard(server, before, seconds):
-    """Whether a whole cue more has reached the monitor, polled for up to the given time."""
+    """Whether most of a cue more has reached the monitor, polled for up to the given time."""
     try:
         return wait_until("", lambda: server.loud() - before >= CUE_SAMPLES * 2 // 3, seconds)
     except Failure:
