@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The game on the desktop's sound servers, as a player's desktop has them: PulseAudio,
 and PipeWire with pipewire-pulse and WirePlumber, each in a private session with a
-null sink (tests/platform/audio/desktopsound.py), found by the default socket, with no
+null sink (tests/audio/desktopsound.py), found by the default socket, with no
 SDL_AUDIODRIVER and no PULSE_SERVER. Prints a table, side by side with the floor:
 
     bench/servers.py [--build-dir DIR] [--no-build] [--runs N] [--servers pulseaudio,pipewire]
@@ -28,7 +28,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tools"))
-sys.path.insert(0, os.path.join(REPO, "tests", "platform", "audio"))
+sys.path.insert(0, os.path.join(REPO, "tests", "audio"))
 
 import desktopsound  # noqa: E402
 import measure  # noqa: E402

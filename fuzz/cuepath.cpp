@@ -2,9 +2,9 @@
 // mixed, checked as it goes.
 #include "cuepath.h"
 
-#include "platform/audio/mixer.h"
-#include "platform/audio/wavecheck.h"
-#include "platform/audio/wavedecoder.h"
+#include "audio/mixer.h"
+#include "audio/wavecheck.h"
+#include "audio/wavedecoder.h"
 #include "platform/error.h"
 
 #include <algorithm>

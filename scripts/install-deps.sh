@@ -1,26 +1,49 @@
 #!/usr/bin/env bash
-# Installs, as root on Debian 12, whatever the build, the game and its tests need
-# and the machine does not have yet.
+# Installs, as root on Debian 12, what the machine does not have yet of the
+# packages one or more purposes need:
+#   play     building and playing: compiler, CMake, Qt, the sound libraries, fonts
+#            (the default)
+#   test     the test suite: the display, window manager and sound servers it runs,
+#            the sanitizers' compiler, the formatting check, plus play and package
+#   package  building the Debian package
+# Any other argument is taken as one more package to install.
+# Usage: scripts/install-deps.sh [play|test|package|PACKAGE]...
 set -euo pipefail
 
-packages=(
+play=(
     build-essential cmake ninja-build
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    libsdl2-dev
+    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-qpa-plugins libgl-dev
+    libpulse-dev libsdl2-dev
     fonts-dejavu-core fonts-liberation
-    desktop-file-utils appstream
-    python3 xvfb xdotool x11-utils imagemagick tesseract-ocr openbox
-    pulseaudio pulseaudio-utils qt6-l10n-tools
-    dpkg-dev debhelper fakeroot lintian
-    qt6-wayland weston
 )
-packages+=("$@")  # extra packages a caller needs
+package=(dpkg-dev debhelper fakeroot lintian)
+tests=(
+    "${play[@]}" "${package[@]}"
+    python3 clang-14 libclang-rt-14-dev clang-format-14
+    xvfb xdotool x11-utils imagemagick tesseract-ocr openbox
+    qt6-wayland weston
+    desktop-file-utils appstream
+    pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+)
+
+[ $# -gt 0 ] || set -- play
+wanted=()
+for purpose in "$@"; do
+    case $purpose in
+    play) wanted+=("${play[@]}") ;;
+    test) wanted+=("${tests[@]}") ;;
+    package) wanted+=("${package[@]}") ;;
+    *) wanted+=("$purpose") ;;
+    esac
+done
 
 missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+for name in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' || missing+=("$name")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+    # The same package may be wanted by several purposes.
+    mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh clang-14 libclang-rt-14-dev clang-format-14
+scripts/install-deps.sh test
 scripts/check-format.sh
 jobs=$(nproc)
 

@@ -15,7 +15,7 @@
 // "Running" plays come 0-20 ms after the last cue ended at the monitor; those "after a
 // silence" 1.5 s after it (longer than the second that pauses or closes the output, and
 // shorter than the servers' five seconds before they suspend a sink).
-#include "platform/audio/mediaplayer.h"
+#include "audio/mediaplayer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,8 +5,8 @@
 // the silence that closes it, or while the last one is still closing. Prints the median
 // and the worst case.
 // Usage: bench_clicktosound [plays while running] [plays after a silence]
-#include "platform/audio/audiooutput.h"
-#include "platform/audio/mediaplayer.h"
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

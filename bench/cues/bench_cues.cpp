@@ -2,7 +2,7 @@
 // cue (read, decode, convert to the mixer's format, add to the mixer: all that the
 // game does for a cue at start-up, with no output device) and prints for each
 //   cue <file> <median µs> <min µs> <frames>
-#include "platform/audio/mediaplayer.h"
+#include "audio/mediaplayer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,7 +10,7 @@
 //   clicks <n> <peak RSS kB> <RSS kB> <heap in use kB> <ms since the first click> <blocks taken> <games>
 // Run it where the game's sound files are.
 #include "floorwindow.h"
-#include "game/main.h"
+#include "game/mainwindow.h"
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/panel.h"
@@ -55,9 +55,9 @@ void printMemory(const char *what)
 }
 
 // A level can run out of blocks below its target; then only a new game goes on.
-bool anyBlockShown(const TForm1 &form)
+bool anyBlockShown(const MainWindow &window)
 {
-    return std::any_of(form.blocks().begin(), form.blocks().end(),
+    return std::any_of(window.blocks().begin(), window.blocks().end(),
                        [](const Image *block) { return block->isVisible(); });
 }
 
@@ -70,26 +70,27 @@ void settle(QWidget &window)
 }
 
 // Clicks until each checkpoint in turn, printing the memory at each.
-void play(TForm1 &form, const QList<int> &checkpoints)
+void play(MainWindow &window, const QList<int> &checkpoints)
 {
     std::mt19937 chance(1);
     std::uniform_int_distribution<int> cell(0, 2), pixel(0, 59);
     // Counted beside the game's own handlers, to show that the clicks land on blocks.
     int taken = 0, games = 0;
-    for (Image *block : form.blocks())
+    for (Image *block : window.blocks())
         QObject::connect(block, &Image::clicked, [&taken] { ++taken; });
-    QObject::connect(form.Uusi1, &QAction::triggered, [&games] { ++games; });
+    QObject::connect(window.newGameAction(), &QAction::triggered, [&games] { ++games; });
 
     QElapsedTimer clock;
     clock.start();
-    form.Uusi1->trigger();
+    window.newGameAction()->trigger();
     int clicks = 0;
     for (int checkpoint : checkpoints) {
         for (; clicks < checkpoint; ++clicks) {
-            if (!form.Panel1->isVisible() || !anyBlockShown(form))
-                form.Uusi1->trigger();
+            if (!window.board()->isVisible() || !anyBlockShown(window))
+                window.newGameAction()->trigger();
             const QPoint onBoard(64 * cell(chance) + 8 + pixel(chance), 64 * cell(chance) + 8 + pixel(chance));
-            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, form.Panel1->mapTo(&form, onBoard));
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              window.board()->mapTo(&window, onBoard));
             QCoreApplication::processEvents();  // paint what the click changed, as a player would see it
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -123,11 +124,11 @@ int main(int argc, char *argv[])
     }
     // A game that reports an error would wait on a message box.
     Application::setErrorHook([](const QString &, const QString &text) { qFatal("%s", qPrintable(text)); });
-    TForm1 form;
-    settle(form);
+    MainWindow window;
+    settle(window);
     printMemory("startup");
     std::printf("\n");
     std::fflush(stdout);
-    play(form, checkpoints);
+    play(window, checkpoints);
     return 0;
 }

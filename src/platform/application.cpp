@@ -1,6 +1,6 @@
 #include "platform/application.h"
 
-#include "platform/audio/audiooutput.h"
+#include "platform/eventwatch.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -49,52 +49,16 @@ QString startingProgram;
 void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
-        const QString line
-                = Application::titleOf(startingProgram) + QStringLiteral(": ")
-                  + translated("Application", QT_TRANSLATE_NOOP("Application", "no display could be opened.")) + '\n';
+        const QString line = Application::titleOf(startingProgram) + QStringLiteral(": ")
+                             + translated("Application",
+                                          QT_TRANSLATE_NOOP("Application", "no display could be opened: start the game "
+                                                                           "in a graphical session (X11 or Wayland)."))
+                             + '\n';
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::_Exit(1);
     }
     heldMessages.append({type, context.category, context.file, context.function, context.line, text});
 }
-
-// Runs once the main window has shown its first frame: a window that is exposed is
-// painted and flushed before its expose event returns, so the work is queued behind
-// it. A window that is never exposed (started minimised, say) gets it after a second.
-class AfterFirstFrame : public QObject
-{
-    Q_OBJECT
-
-public:
-    AfterFirstFrame(QWindow *window, std::function<void()> work)
-        : QObject(window)
-        , m_work(std::move(work))
-    {
-        window->installEventFilter(this);
-        QTimer::singleShot(1000, this, &AfterFirstFrame::run);
-    }
-
-protected:
-    bool eventFilter(QObject *window, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(window)->isExposed()) {
-            window->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, &AfterFirstFrame::run, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    void run()
-    {
-        if (!m_work)
-            return;  // the timer, after the frame, or the frame after the timer
-        deleteLater();
-        std::exchange(m_work, {})();
-    }
-
-    std::function<void()> m_work;
-};
 
 }  // namespace
 
@@ -115,8 +79,6 @@ Application::Application(int &argc, char **argv)
     QApplication::setApplicationName(title());
     if (!translator().isEmpty())
         QCoreApplication::installTranslator(&translator());
-    // The start cue is played while the main window is built; its device waits.
-    AudioOutput::instance().hold();
 }
 
 Application::~Application() = default;
@@ -124,11 +86,22 @@ Application::~Application() = default;
 int Application::run(QWidget &mainForm, std::function<void()> afterFirstFrame)
 {
     mainForm.show();
-    new AfterFirstFrame(mainForm.windowHandle(), [afterFirstFrame = std::move(afterFirstFrame)] {
-        AudioOutput::instance().release();
-        if (afterFirstFrame)
-            guarded(afterFirstFrame);
+    // A window that is exposed is painted and flushed before its expose event
+    // returns, so the work is queued behind it. A window that is never exposed
+    // (started minimised, say) gets it after a second.
+    QWindow *const window = mainForm.windowHandle();
+    auto work = std::make_shared<std::function<void()>>(std::move(afterFirstFrame));
+    const auto once = [work] {
+        if (*work)
+            guarded(std::exchange(*work, {}));
+    };
+    watchUntil(window, [window, once](QEvent *event) {
+        if (event->type() != QEvent::Expose || !window->isExposed())
+            return false;
+        QMetaObject::invokeMethod(window, once, Qt::QueuedConnection);
+        return true;
     });
+    QTimer::singleShot(1000, window, once);
     return QApplication::exec();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/windowframe.h"
 
+#include "platform/eventwatch.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,41 +18,6 @@
 #include <cstdlib>
 
 namespace {
-// Qt learns the frame's thickness only once the window manager has framed the
-// window; its first exposure on screen is the first moment it can be centred.
-class FrameCentring : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit FrameCentring(QWidget *window)
-        : QObject(window)
-        , m_window(window)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Expose)
-            return false;
-        const QMargins frame = static_cast<QWindow *>(watched)->frameMargins();
-        if (frame.isNull())
-            return false;
-        watched->removeEventFilter(this);
-        deleteLater();
-        // Placed by its client area: the widget may not have heard of the frame yet.
-        if (const QScreen *display = m_window->screen()) {
-            const QPoint corner = centredPlace(display->availableGeometry(), m_window->size().grownBy(frame));
-            m_window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), m_window->size()));
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-};
-
 #ifdef VORMAT_HAVE_XCB
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
@@ -75,8 +42,24 @@ void centreOnScreen(QWidget *window)
     if (const QScreen *display = window->screen())
         window->move(centredPlace(display->availableGeometry(), window->frameGeometry().size()));
     window->winId();  // the native window, to watch
-    if (window->frameGeometry() == window->geometry())
-        window->windowHandle()->installEventFilter(new FrameCentring(window));
+    if (window->frameGeometry() != window->geometry())
+        return;
+    // Qt learns the frame's thickness only once the window manager has framed the
+    // window; its first exposure on screen is the first moment it can be centred.
+    QWindow *const handle = window->windowHandle();
+    watchUntil(handle, [window, handle](QEvent *event) {
+        if (event->type() != QEvent::Expose)
+            return false;
+        const QMargins frame = handle->frameMargins();
+        if (frame.isNull())
+            return false;
+        // Placed by its client area: the widget may not have heard of the frame yet.
+        if (const QScreen *display = window->screen()) {
+            const QPoint corner = centredPlace(display->availableGeometry(), window->size().grownBy(frame));
+            window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
+        }
+        return true;
+    });
 }
 
 void setFixedFrame(QWidget *window, const QString &title)
@@ -115,5 +98,3 @@ void setFixedFrame(QWidget *window, const QString &title)
     Q_UNUSED(title);
 #endif
 }
-
-#include "windowframe.moc"

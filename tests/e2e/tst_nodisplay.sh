@@ -16,7 +16,7 @@ check() {
     [ "$status" -eq 1 ] || { echo "FAIL: exit status $status, not 1"; exit 1; }
     [ ! -s "$scratch/out" ] || { echo "FAIL: something on standard output"; exit 1; }
     [ "$(wc -l <"$scratch/err")" -eq 1 ] || { echo "FAIL: not one line"; exit 1; }
-    grep -qx "vormat: $expected" "$scratch/err" || { echo "FAIL: the line does not say no display opened"; exit 1; }
+    grep -qx "vormat: $expected" "$scratch/err" || { echo "FAIL: the line does not say that no display opened and what to do"; exit 1; }
 }
-check C "no display could be opened."
-check fi_FI.UTF-8 "näyttöä ei voitu avata."
+check C "no display could be opened: start the game in a graphical session (X11 or Wayland)."
+check fi_FI.UTF-8 "näyttöä ei voitu avata: käynnistä peli graafisessa istunnossa (X11 tai Wayland)."

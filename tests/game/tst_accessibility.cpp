@@ -1,6 +1,6 @@
 // What a screen reader sees: the blocks a player could click, by value, and
 // the numbers of the score panel; a level played through it alone.
-#include "game/about.h"
+#include "game/aboutbox.h"
 #include "gamefixture.h"
 #include "scriptedrandom.h"
 
@@ -46,32 +46,32 @@ QList<QAccessibleInterface *> pressableButtons(QWidget *window)
     return buttons;
 }
 
-std::unique_ptr<TForm1> shownGame(std::uint32_t seed)
+std::unique_ptr<MainWindow> shownGame(std::uint32_t seed)
 {
-    auto form = std::make_unique<TForm1>(std::make_unique<Random>(seed));
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
+    auto window = std::make_unique<MainWindow>(std::make_unique<Random>(seed));
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("window not shown");
-    return form;
+    return window;
 }
 }  // namespace
 
 void TstAccessibility::onlyTheTopBlockOfACellIsPressable()
 {
-    auto form = shownGame(21);
-    QVERIFY(pressableButtons(form.get()).isEmpty());  // the board is hidden at the title
+    auto window = shownGame(21);
+    QVERIFY(pressableButtons(window.get()).isEmpty());  // the board is hidden at the title
 
-    form->Uusi1->trigger();
+    window->newGameAction()->trigger();
     QSet<QObject *> expected;
     for (int cell = 0; cell < 9; ++cell)
-        if (Image *top = topBlockAt(*form, cell % 3, cell / 3))
+        if (Image *top = topBlockAt(*window, cell % 3, cell / 3))
             expected << top;
     QSet<QObject *> reported;
-    for (QAccessibleInterface *button : pressableButtons(form.get())) {
+    for (QAccessibleInterface *button : pressableButtons(window.get())) {
         reported << button->object();
-        const auto &blocks = form->blocks();
+        const auto &blocks = window->blocks();
         const int index = int(std::find(blocks.begin(), blocks.end(), button->object()) - blocks.begin());
-        QCOMPARE(button->text(QAccessible::Name), QString::number(TForm1::blockValue(index)));
+        QCOMPARE(button->text(QAccessible::Name), QString::number(Game::blockValue(index)));
     }
     QVERIFY(!expected.isEmpty());
     QCOMPARE(reported, expected);
@@ -79,42 +79,42 @@ void TstAccessibility::onlyTheTopBlockOfACellIsPressable()
 
 void TstAccessibility::aLevelCanBePlayedThroughTheTree()
 {
-    auto form = shownGame(8);
-    form->Uusi1->trigger();
+    auto window = shownGame(8);
+    window->newGameAction()->trigger();
 
     int presses = 0;
-    while (form->KENTTA == 1 && form->Panel1->isVisible()) {
-        const QList<QAccessibleInterface *> buttons = pressableButtons(form.get());
+    while (window->game().level() == 1 && window->board()->isVisible()) {
+        const QList<QAccessibleInterface *> buttons = pressableButtons(window.get());
         if (buttons.isEmpty())
             QFAIL("no block left to press, and the level was not judged");
-        const std::int32_t sum = form->SUMMA;
+        const std::int32_t sum = window->game().sum();
         QAccessibleInterface *button = buttons.first();
         const int value = button->text(QAccessible::Name).toInt();
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         ++presses;
-        if (form->KENTTA == 1)
-            QCOMPARE(form->SUMMA, sum + value);
+        if (window->game().level() == 1)
+            QCOMPARE(window->game().sum(), sum + value);
     }
     QVERIFY(presses > 0);
-    QCOMPARE(form->KENTTA, 2);
-    QVERIFY(form->PISTEET == 60 || form->PISTEET == -15);
-    QCOMPARE(labels(*form), counters(*form));
+    QCOMPARE(window->game().level(), 2);
+    QVERIFY(window->game().score() == 60 || window->game().score() == -15);
+    QCOMPARE(labels(*window), counters(*window));
 }
 
 void TstAccessibility::labelsAndAboutBoxAreReadable()
 {
-    const auto game = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));  // one on the other
-    TForm1 &form = *game;
-    clickBoard(form, cellCentre(0, 0));
+    const auto started = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));  // one on the other
+    MainWindow &window = *started;
+    clickBoard(window, cellCentre(0, 0));
 
-    QAccessibleInterface *score = QAccessible::queryAccessibleInterface(form.Label5);
+    QAccessibleInterface *score = QAccessible::queryAccessibleInterface(window.scoreLabel());
     QCOMPARE(score->text(QAccessible::Name), QStringLiteral("10"));
     QCOMPARE(score->text(QAccessible::Description), QStringLiteral("Pisteet"));
-    QAccessibleInterface *sum = QAccessible::queryAccessibleInterface(form.Label2);
+    QAccessibleInterface *sum = QAccessible::queryAccessibleInterface(window.sumLabel());
     QCOMPARE(sum->text(QAccessible::Name), QStringLiteral("5"));
     QCOMPARE(sum->text(QAccessible::Description), QStringLiteral("Summa"));
 
-    TAboutBox about;
+    AboutBox about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QStringList texts;

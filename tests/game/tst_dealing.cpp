@@ -1,5 +1,5 @@
-// Dealing a level from scripted draws: who takes part, the target, where each
-// block lands, and the order in which the generator is asked.
+// Dealing through the window: start-up's hidden deal, and each deal shown on the
+// board, from scripted draws and from many seeds.
 #include "gamefixture.h"
 #include "platform/image.h"
 #include "scriptedrandom.h"
@@ -13,9 +13,8 @@ class TstDealing : public GameFixture
 private slots:
     void startUpDealsOnceBehindHiddenPanels();
     void startUpScoresOnFromTheLoadedScore();
-    void dealFollowsTheDraws_data();
-    void dealFollowsTheDraws();
-    void levelWithNothingInPlayIsMetAtOnce();
+    void boardShowsTheDeal_data();
+    void boardShowsTheDeal();
     void manySeedsKeepTheInvariants();
 };
 
@@ -38,18 +37,18 @@ std::vector<int> oneDealOfDraws()
 void TstDealing::startUpDealsOnceBehindHiddenPanels()
 {
     ScriptedRandom *random;
-    TForm1 form(scripted(dealDraws({true, true, false, true}, {}), &random));
+    MainWindow window(scripted(dealDraws({true, true, false, true}, {}), &random));
 
-    QVERIFY(errors.texts.isEmpty());
+    QVERIFY(m_errors.texts.isEmpty());
     QCOMPARE(random->randomizeCount, 1);
     QCOMPARE(random->asked, oneDealOfDraws());
-    QCOMPARE(form.KENTTA, 1);
-    QCOMPARE(form.TAVOITE, 15);
-    QCOMPARE(form.PISTEET, 10);
-    QVERIFY(form.Panel1->isHidden());
-    QVERIFY(form.Panel2->isHidden());
-    QVERIFY(form.MediaPlayer3->isPlaying());
-    QCOMPARE(labels(form), counters(form));
+    QCOMPARE(window.game().level(), 1);
+    QCOMPARE(window.game().target(), 15);
+    QCOMPARE(window.game().score(), 10);
+    QVERIFY(window.board()->isHidden());
+    QVERIFY(window.scorePanel()->isHidden());
+    QVERIFY(window.cues().startCue()->isPlaying());
+    QCOMPARE(labels(window), counters(window));
 }
 
 // A first deal with nothing in play is judged met inside start-up: the 50 points
@@ -58,84 +57,41 @@ void TstDealing::startUpDealsOnceBehindHiddenPanels()
 void TstDealing::startUpScoresOnFromTheLoadedScore()
 {
     ScriptedRandom *random;
-    TForm1 form(scripted(dealDraws({}, {}), &random));
+    MainWindow window(scripted(dealDraws({}, {}), &random));
     random->script(dealDraws({true}, {}));
 
-    QVERIFY(errors.texts.isEmpty());
-    QCOMPARE(form.PISTEET, 60);
-    QCOMPARE(form.KENTTA, 2);
-    QCOMPARE(labels(form).score, QStringLiteral("60"));
-    QVERIFY(form.MediaPlayer2->isPlaying());
-    QVERIFY(form.Panel1->isHidden());
+    QVERIFY(m_errors.texts.isEmpty());
+    QCOMPARE(window.game().score(), 60);
+    QCOMPARE(window.game().level(), 2);
+    QCOMPARE(labels(window).score, QStringLiteral("60"));
+    QVERIFY(window.cues().hitCue()->isPlaying());
+    QVERIFY(window.board()->isHidden());
 }
 
-void TstDealing::dealFollowsTheDraws_data()
+void TstDealing::boardShowsTheDeal_data()
 {
-    QTest::addColumn<std::vector<bool>>("inPlay");
-    QTest::addColumn<Cells>("cells");
-
-    Cells spread;
-    for (int i = 0; i < 25; ++i)
-        spread.push_back({i % 3, (i / 3) % 3});
-    QTest::newRow("all in play") << std::vector<bool>(25, true) << spread;
-    QTest::newRow("only the one") << std::vector<bool>{true} << Cells(25, {1, 2});
-    std::vector<bool> nines(25, false);
-    std::fill(nines.begin() + Ysi1, nines.end(), true);
-    QTest::newRow("only the nines") << nines << spread;
-    std::vector<bool> alternate;
-    for (int i = 0; i < 25; ++i)
-        alternate.push_back(i % 2 == 1);
-    QTest::newRow("every other") << alternate << Cells(25, {0, 0});
+    addDealRows();
 }
 
-void TstDealing::dealFollowsTheDraws()
+// The board shows the game's deal: each block image in its block's cell, shown
+// while the block is on the board.
+void TstDealing::boardShowsTheDeal()
 {
     QFETCH(std::vector<bool>, inPlay);
     QFETCH(Cells, cells);
     inPlay.resize(25, false);
 
-    ScriptedRandom *random;
-    TForm1 form(scripted(dealDraws({true}, {}), &random));
-    form.Uusi1->trigger();  // a new game; its deal takes the draws scripted next
-    random->asked.clear();
-    random->script(dealDraws(inPlay, cells));
-    form.ALUSTA();
-
-    QCOMPARE(random->asked, oneDealOfDraws());
+    const auto started = startedGame(inPlay, cells);
+    const MainWindow &window = *started;
     const int count = int(std::count(inPlay.begin(), inPlay.end(), true));
-    QCOMPARE(form.TAVOITE, 5 * count);
-    QCOMPARE(form.SUMMA, 0);
-    QCOMPARE(form.KENTTA, 2);
+    QCOMPARE(window.game().target(), 5 * count);
+    QCOMPARE(window.game().level(), 1);
     for (int i = 0; i < 25; ++i) {
-        Image *block = form.blocks()[i];
-        QCOMPARE(form.NAKYVAT[i], bool(inPlay[i]));
+        Image *block = window.block(i);
         QCOMPARE(!block->isHidden(), bool(inPlay[i]));
         QCOMPARE(block->pos(), QPoint(64 * cells[i].first + 8, 64 * cells[i].second + 8));
     }
-    QCOMPARE(labels(form), counters(form));
-}
-
-// A level whose every coin says "out" has target 0 = sum: the showing at the end
-// of its deal judges it met, scores 50 and deals again, all in one go.
-void TstDealing::levelWithNothingInPlayIsMetAtOnce()
-{
-    ScriptedRandom *random;
-    TForm1 form(scripted(dealDraws({true}, {}), &random));
-    form.Uusi1->trigger();
-    random->asked.clear();
-    random->script(dealDraws({}, {}));
-    random->script(dealDraws({false, false, false, false, true}, Cells(25, {1, 1})));
-    form.ALUSTA();
-
-    std::vector<int> twoDeals = oneDealOfDraws();
-    twoDeals.insert(twoDeals.end(), twoDeals.begin(), twoDeals.end());
-    QCOMPARE(random->asked, twoDeals);
-    QCOMPARE(form.PISTEET, 60);
-    QCOMPARE(form.KENTTA, 3);
-    QCOMPARE(form.TAVOITE, 5);
-    QVERIFY(!form.VIISI1->isHidden());
-    QVERIFY(form.MediaPlayer2->isPlaying());
-    QCOMPARE(labels(form), counters(form));
+    QCOMPARE(labels(window), counters(window));
 }
 
 // Whole games from many seeds, played by clicking cells at random through the
@@ -144,30 +100,30 @@ void TstDealing::manySeedsKeepTheInvariants()
 {
     int taken = 0, gamesOver = 0, highScore = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-        TForm1 form(std::make_unique<Random>(seed));
+        MainWindow window(std::make_unique<Random>(seed));
         Random hand(seed + 1000);
-        form.Uusi1->trigger();
-        for (int click = 0; click < 150 && !form.Panel1->isHidden(); ++click) {
+        window.newGameAction()->trigger();
+        for (int click = 0; click < 150 && !window.board()->isHidden(); ++click) {
             const int column = hand.random(3), row = hand.random(3);
-            const bool blockThere = topBlockAt(form, column, row) != nullptr;
-            const Labels before = labels(form);
-            clickBoard(form, cellCentre(column, row));
+            const bool blockThere = topBlockAt(window, column, row) != nullptr;
+            const Labels before = labels(window);
+            clickBoard(window, cellCentre(column, row));
 
             if (!blockThere)
-                QCOMPARE(labels(form), before);
+                QCOMPARE(labels(window), before);
             else
                 ++taken;
-            QVERIFY(form.SUMMA <= form.TAVOITE);
-            QVERIFY(form.TAVOITE % 5 == 0 && form.TAVOITE >= 0 && form.TAVOITE <= 125);
-            QCOMPARE(labels(form), counters(form));
-            if (!form.Panel1->isHidden())
-                QCOMPARE((form.PISTEET - 10) % 25, 0);
+            QVERIFY(window.game().sum() <= window.game().target());
+            QVERIFY(window.game().target() % 5 == 0 && window.game().target() >= 0 && window.game().target() <= 125);
+            QCOMPARE(labels(window), counters(window));
+            if (!window.board()->isHidden())
+                QCOMPARE((window.game().score() - 10) % 25, 0);
             else
-                QCOMPARE(form.PISTEET, -15);
-            highScore = std::max(highScore, form.PISTEET);
+                QCOMPARE(window.game().score(), -15);
+            highScore = std::max(highScore, window.game().score());
         }
-        gamesOver += form.Panel1->isHidden();
-        QVERIFY(errors.texts.isEmpty());
+        gamesOver += window.board()->isHidden();
+        QVERIFY(m_errors.texts.isEmpty());
     }
     // The games really were played: blocks taken, targets met and games lost.
     QVERIFY(taken > 300);

@@ -1,14 +1,12 @@
 // Playing through the window: clicks at pixel positions of the board reach the
 // topmost shown block of a cell, and the labels tell the player what happened.
+#include "audio/mediaplayer.h"
 #include "gamefixture.h"
-#include "platform/audio/mediaplayer.h"
 #include "platform/image.h"
 #include "scriptedrandom.h"
 #include "wavefixtures.h"
 
 #include <QTest>
-
-#include <limits>
 
 class TstPlay : public GameFixture
 {
@@ -23,15 +21,13 @@ private slots:
     void judging_data();
     void judging();
     void overshootFromTenEndsTheGame();
-    void scoreWrapsInsteadOfOverflowing();
     void newGame_data();
     void newGame();
     void takenBlocksStayAtTheBottom();
-    void quitClosesTheWindow();
 
 private:
     ScriptedRandom *m_random = nullptr;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 namespace {
@@ -44,7 +40,7 @@ bool clickCueStarted(const MediaPlayer &cue)
 
 void TstPlay::cleanup()
 {
-    m_form.reset();  // before the fixture's folder and error log go
+    m_window.reset();  // before the fixture's folder and error log go
     GameFixture::cleanup();
 }
 
@@ -52,59 +48,58 @@ void TstPlay::cleanup()
 // KOLMO2 and KOLMO3 between them; those two are out of play, so passed over.
 void TstPlay::clickTakesTheTopmostShownBlock()
 {
-    m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
-    TForm1 &form = *m_form;
-    QCOMPARE(form.TAVOITE, 20);
+    m_window = startedGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
+    MainWindow &window = *m_window;
+    QCOMPARE(window.game().target(), 20);
 
-    QCOMPARE(topBlockAt(form, 1, 0), form.YSI1);
-    clickBoard(form, cellCentre(1, 0));
-    QCOMPARE(labels(form).sum, QStringLiteral("9"));
-    QVERIFY(clickCueStarted(*form.MediaPlayer4));
-    QVERIFY(form.YSI1->isHidden());
-    QCOMPARE(topBlockAt(form, 1, 0), form.VIISI1);
+    QCOMPARE(topBlockAt(window, 1, 0), window.block(Ysi1));
+    clickBoard(window, cellCentre(1, 0));
+    QCOMPARE(labels(window).sum, QStringLiteral("9"));
+    QVERIFY(clickCueStarted(*window.cues().clickCue()));
+    QVERIFY(window.block(Ysi1)->isHidden());
+    QCOMPARE(topBlockAt(window, 1, 0), window.block(Viisi1));
 
-    clickBoard(form, cellCentre(1, 0) + QPoint(-29, 29));  // a block's corner pixel counts too
-    QCOMPARE(labels(form).sum, QStringLiteral("14"));
-    clickBoard(form, cellCentre(1, 0));
-    QCOMPARE(labels(form).sum, QStringLiteral("17"));
-    QCOMPARE(form.ARVO, 3);
-    QCOMPARE(topBlockAt(form, 1, 0), form.YKKONEN);
-    clickBoard(form, cellCentre(1, 0));
-    QCOMPARE(labels(form).sum, QStringLiteral("18"));
+    clickBoard(window, cellCentre(1, 0) + QPoint(-29, 29));  // a block's corner pixel counts too
+    QCOMPARE(labels(window).sum, QStringLiteral("14"));
+    clickBoard(window, cellCentre(1, 0));
+    QCOMPARE(labels(window).sum, QStringLiteral("17"));
+    QCOMPARE(topBlockAt(window, 1, 0), window.block(Ykkonen));
+    clickBoard(window, cellCentre(1, 0));
+    QCOMPARE(labels(window).sum, QStringLiteral("18"));
 
     // The last block of the cell is gone: the board's background shows.
-    QCOMPARE(topBlockAt(form, 1, 0), nullptr);
-    QCOMPARE(form.KENTTA, 1);
-    QCOMPARE(labels(form), counters(form));
+    QCOMPARE(topBlockAt(window, 1, 0), nullptr);
+    QCOMPARE(window.game().level(), 1);
+    QCOMPARE(labels(window), counters(window));
 }
 
 void TstPlay::clickOnAnEmptyCellDoesNothing()
 {
-    m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
-    TForm1 &form = *m_form;
-    const Labels before = labels(form);
-    clickBoard(form, cellCentre(2, 2));
-    clickBoard(form, QPoint(4, 4));                      // the board's bevel
-    clickBoard(form, cellCentre(0, 0) + QPoint(32, 0));  // the gap beside a block
-    QCOMPARE(labels(form), before);
-    QCOMPARE(form.SUMMA, 0);
-    QVERIFY(!form.VIISI1->isHidden() && !form.VIISI2->isHidden());
+    m_window = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
+    MainWindow &window = *m_window;
+    const Labels before = labels(window);
+    clickBoard(window, cellCentre(2, 2));
+    clickBoard(window, QPoint(4, 4));                      // the board's bevel
+    clickBoard(window, cellCentre(0, 0) + QPoint(32, 0));  // the gap beside a block
+    QCOMPARE(labels(window), before);
+    QCOMPARE(window.game().sum(), 0);
+    QVERIFY(!window.block(Viisi1)->isHidden() && !window.block(Viisi2)->isHidden());
 }
 
 // A click while the click cue sounds lets it carry on from where it stands. The cue
 // here lasts ten seconds, so that it is surely still sounding at the second click.
 void TstPlay::rapidClicksDoNotRestartTheClickCue()
 {
-    sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
-    m_form = startedGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
-    const MediaPlayer &cue = *m_form->MediaPlayer4;
-    clickBoard(*m_form, cellCentre(0, 0));
+    m_sounds->write(QStringLiteral("vink.wav"), wave::tone(10 * 44100, 6000, 44100));
+    m_window = startedGame(only({Ykkonen, Kolmo1, Viisi1}), Cells(25, {0, 0}));
+    const MediaPlayer &cue = *m_window->cues().clickCue();
+    clickBoard(*m_window, cellCentre(0, 0));
     QVERIFY(cue.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(cue.position() > 0, 5000);
     const qint64 reached = cue.position();
 
-    clickBoard(*m_form, cellCentre(0, 0));
-    QCOMPARE(m_form->SUMMA, 8);
+    clickBoard(*m_window, cellCentre(0, 0));
+    QCOMPARE(m_window->game().sum(), 8);
     QVERIFY(cue.isPlaying());
     QVERIFY2(cue.position() >= reached, "the click cue started over");
 }
@@ -134,28 +129,21 @@ void TstPlay::judging()
     QFETCH(int, score);
     QFETCH(QString, cue);
 
-    Cells cells(25, {2, 2});
-    int cell = 0;
-    for (int i = 0; i < 25; ++i)
-        if (inPlay[i]) {
-            cells[i] = {cell % 3, cell / 3};
-            ++cell;
-        }
-    m_form = startedGame(inPlay, cells);
-    TForm1 &form = *m_form;
+    m_window = startedGame(inPlay, oneACell(inPlay));
+    MainWindow &window = *m_window;
 
     for (int c : clicks)
-        clickBoard(form, cellCentre(c % 3, c / 3));
+        clickBoard(window, cellCentre(c % 3, c / 3));
 
-    QCOMPARE(form.PISTEET, score);
-    QCOMPARE(form.KENTTA, 2);  // judged, and the next level dealt at once
-    QCOMPARE(form.SUMMA, 0);
-    QCOMPARE(labels(form), counters(form));
-    auto *played = form.findChild<MediaPlayer *>(cue);
+    QCOMPARE(window.game().score(), score);
+    QCOMPARE(window.game().level(), 2);  // judged, and the next level dealt at once
+    QCOMPARE(window.game().sum(), 0);
+    QCOMPARE(labels(window), counters(window));
+    auto *played = window.findChild<MediaPlayer *>(cue);
     QVERIFY(played->isPlaying());
     // The click cue is cut off and rewound when the level ends.
-    QVERIFY(!form.MediaPlayer4->isPlaying());
-    QCOMPARE(form.MediaPlayer4->position(), 0);
+    QVERIFY(!window.cues().clickCue()->isPlaying());
+    QCOMPARE(window.cues().clickCue()->position(), 0);
 }
 
 void TstPlay::overshootFromTenEndsTheGame()
@@ -163,35 +151,20 @@ void TstPlay::overshootFromTenEndsTheGame()
     Cells cells(25, {2, 2});
     cells[Ysi1] = {0, 0};
     cells[Ysi2] = {0, 1};
-    m_form = startedGame(only({Ysi1, Ysi2}), cells);
-    TForm1 &form = *m_form;
-    clickBoard(form, cellCentre(0, 0));
-    QVERIFY(!form.Panel1->isHidden());
-    clickBoard(form, cellCentre(0, 1));
+    m_window = startedGame(only({Ysi1, Ysi2}), cells);
+    MainWindow &window = *m_window;
+    clickBoard(window, cellCentre(0, 0));
+    QVERIFY(!window.board()->isHidden());
+    clickBoard(window, cellCentre(0, 1));
 
-    QCOMPARE(labels(form).score, QStringLiteral("-15"));
-    QVERIFY(form.Panel1->isHidden());
-    QVERIFY(!form.Panel2->isHidden());
-    QCOMPARE(labels(form).level, QStringLiteral("2"));  // the level dealt as the game ended
-    QCOMPARE(labels(form).sum, QStringLiteral("0"));
-    QCOMPARE(labels(form), counters(form));
+    QCOMPARE(labels(window).score, QStringLiteral("-15"));
+    QVERIFY(window.board()->isHidden());
+    QVERIFY(!window.scorePanel()->isHidden());
+    QCOMPARE(labels(window).level, QStringLiteral("2"));  // the level dealt as the game ended
+    QCOMPARE(labels(window).sum, QStringLiteral("0"));
+    QCOMPARE(labels(window), counters(window));
     // Nothing on the hidden board can be reached any more.
-    QCOMPARE(form.window()->childAt(form.Panel1->mapTo(&form, cellCentre(0, 0))), form.Image1);
-}
-
-// Far beyond any real game, but a score never overflows: it wraps around.
-void TstPlay::scoreWrapsInsteadOfOverflowing()
-{
-    m_form = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
-    TForm1 &form = *m_form;
-    form.PISTEET = std::numeric_limits<std::int32_t>::max() - 9;
-    form.KENTTA = std::numeric_limits<std::int32_t>::max();
-    clickBoard(form, cellCentre(0, 0));
-    clickBoard(form, cellCentre(0, 0));
-    QCOMPARE(form.PISTEET, std::numeric_limits<std::int32_t>::min() + 40);
-    QCOMPARE(form.KENTTA, std::numeric_limits<std::int32_t>::min());
-    QCOMPARE(labels(form), counters(form));
-    QVERIFY(form.Panel1->isHidden());
+    QCOMPARE(window.childAt(window.board()->mapTo(&window, cellCentre(0, 0))), window.titlePicture());
 }
 
 void TstPlay::newGame_data()
@@ -209,23 +182,23 @@ void TstPlay::newGame()
     QFETCH(QString, top);
     auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
     m_random = random.get();
-    m_form = std::make_unique<TForm1>(std::move(random));
+    m_window = std::make_unique<MainWindow>(std::move(random));
     if (clicksFirst > 0) {  // two nines against a target of 10: one click plays, two end the game
         m_random->script(dealDraws(only({Ysi1, Ysi2}), Cells(25, {0, 0})));
-        m_form->Uusi1->trigger();
+        m_window->newGameAction()->trigger();
     }
     for (int i = 0; i < clicksFirst; ++i)
-        clickBoard(*m_form, cellCentre(0, 0));
-    QCOMPARE(!m_form->Panel1->isHidden(), clicksFirst == 1);
+        clickBoard(*m_window, cellCentre(0, 0));
+    QCOMPARE(!m_window->board()->isHidden(), clicksFirst == 1);
 
     m_random->script(dealDraws(only({Viisi1}), Cells(25, {1, 1})));
     m_random->script(dealDraws(only({Kolmo1, Ysi1, Ysi2}), Cells(25, {2, 2})));
-    m_form->Uusi1->trigger();
-    m_form->Uusi1->trigger();  // twice in a row deals twice; the level stays 1
+    m_window->newGameAction()->trigger();
+    m_window->newGameAction()->trigger();  // twice in a row deals twice; the level stays 1
 
-    const TForm1 &fresh = *m_form;
-    QVERIFY(!fresh.Panel1->isHidden());
-    QVERIFY(!fresh.Panel2->isHidden());
+    const MainWindow &fresh = *m_window;
+    QVERIFY(!fresh.board()->isHidden());
+    QVERIFY(!fresh.scorePanel()->isHidden());
     QCOMPARE(labels(fresh), (Labels{"10", "1", "15", "0"}));
     QCOMPARE(labels(fresh), counters(fresh));
     QCOMPARE(topBlockAt(fresh, 2, 2)->objectName(), top);
@@ -235,29 +208,20 @@ void TstPlay::newGame()
 // and new games: newer takes lie under older ones.
 void TstPlay::takenBlocksStayAtTheBottom()
 {
-    m_form = startedGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}), &m_random);
-    TForm1 &form = *m_form;
-    clickBoard(form, cellCentre(0, 0));  // VIISI1
-    clickBoard(form, cellCentre(0, 0));  // KOLMO2
+    m_window = startedGame(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}), &m_random);
+    MainWindow &window = *m_window;
+    clickBoard(window, cellCentre(0, 0));  // VIISI1
+    clickBoard(window, cellCentre(0, 0));  // KOLMO2
     m_random->script(dealDraws(only({Kolmo2, Viisi1, Viisi2}), Cells(25, {1, 1})));
-    form.Uusi1->trigger();
+    window.newGameAction()->trigger();
 
-    const QObjectList stack = form.Panel1->children();
-    QCOMPARE(stack.at(0), form.KOLMO2);
-    QCOMPARE(stack.at(1), form.VIISI1);
-    QCOMPARE(stack.at(2), form.YKKONEN);
-    QCOMPARE(topBlockAt(form, 1, 1), form.VIISI2);
-    clickBoard(form, cellCentre(1, 1));
-    QCOMPARE(topBlockAt(form, 1, 1), form.VIISI1);
-}
-
-void TstPlay::quitClosesTheWindow()
-{
-    m_form = startedGame(only({Viisi1}), {});
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_form->Lopeta1->trigger();
-    QVERIFY(!m_form->isVisible());
+    const QObjectList stack = window.board()->children();
+    QCOMPARE(stack.at(0), window.block(Kolmo2));
+    QCOMPARE(stack.at(1), window.block(Viisi1));
+    QCOMPARE(stack.at(2), window.block(Ykkonen));
+    QCOMPARE(topBlockAt(window, 1, 1), window.block(Viisi2));
+    clickBoard(window, cellCentre(1, 1));
+    QCOMPARE(topBlockAt(window, 1, 1), window.block(Viisi1));
 }
 
 QTEST_MAIN(TstPlay)

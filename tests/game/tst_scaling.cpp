@@ -17,19 +17,19 @@ private slots:
 
 void TstScaling::pictureIsDoubledPixelForPixel()
 {
-    TForm1 form(std::make_unique<Random>(4));
-    form.Uusi1->trigger();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.devicePixelRatio(), 2.0);
-    QCOMPARE(form.centralWidget()->size(), QSize(367, 241));
+    MainWindow window(std::make_unique<Random>(4));
+    window.newGameAction()->trigger();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.devicePixelRatio(), 2.0);
+    QCOMPARE(window.centralWidget()->size(), QSize(367, 241));
 
-    Image *block = firstTopBlock(form);
+    Image *block = firstTopBlock(window);
     QVERIFY(block);
     const QImage shown = block->grab().toImage();
     QCOMPARE(shown.size(), QSize(120, 120));
-    const int index = int(std::find(form.blocks().begin(), form.blocks().end(), block) - form.blocks().begin());
-    const QImage tile = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/block%1.png").arg(TForm1::blockValue(index)))
+    const int index = int(std::find(window.blocks().begin(), window.blocks().end(), block) - window.blocks().begin());
+    const QImage tile = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/block%1.png").arg(Game::blockValue(index)))
                                 .convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)
@@ -44,8 +44,8 @@ void TstScaling::clicksLandOnTheirCells()
         inPlay[Ysi1 + i] = true;
         cells[Ysi1 + i] = {i % 3, i / 3};
     }
-    const auto game = startedGame(inPlay, cells);
-    TForm1 &form = *game;
+    const auto started = startedGame(inPlay, cells);
+    MainWindow &window = *started;
 
     // Corners and centres of cells, each taking that cell's nine; four nines
     // stay below the target of 45.
@@ -54,14 +54,14 @@ void TstScaling::clicksLandOnTheirCells()
     int expectedSum = 0;
     for (const QPoint &point : points) {
         const int column = (point.x() - 8) / 64, row = (point.y() - 8) / 64;
-        QVERIFY(topBlockAt(form, column, row));
-        clickBoard(form, point);
+        QVERIFY(topBlockAt(window, column, row));
+        clickBoard(window, point);
         expectedSum += 9;
-        QCOMPARE(form.SUMMA, expectedSum);
-        QCOMPARE(topBlockAt(form, column, row), nullptr);
+        QCOMPARE(window.game().sum(), expectedSum);
+        QCOMPARE(topBlockAt(window, column, row), nullptr);
     }
-    clickBoard(form, QPoint(71, 71));  // the gap between four cells
-    QCOMPARE(form.SUMMA, expectedSum);
+    clickBoard(window, QPoint(71, 71));  // the gap between four cells
+    QCOMPARE(window.game().sum(), expectedSum);
 }
 
 QTEST_MAIN(TstScaling)

@@ -1,8 +1,8 @@
 // A sound file that cannot be used: reported once, with the program's title as
 // caption, and the handler stops at the failing cue with what it changed kept.
+#include "audio/mediaplayer.h"
 #include "gamefixture.h"
 #include "platform/application.h"
-#include "platform/audio/mediaplayer.h"
 #include "platform/image.h"
 #include "scriptedrandom.h"
 
@@ -40,9 +40,9 @@ QByteArray gameSoundPrefix(int bytes)
     return SoundFolder::gameSound(QStringLiteral("vink.wav")).left(bytes);
 }
 
-bool nothingDealt(const TForm1 &form)
+bool nothingDealt(const MainWindow &window)
 {
-    return form.KENTTA == 0 && std::none_of(form.NAKYVAT.begin(), form.NAKYVAT.end(), [](bool b) { return b; });
+    return window.game().level() == 0 && onBoard(window.game()) == std::vector<bool>(Game::blockCount, false);
 }
 }  // namespace
 
@@ -64,56 +64,57 @@ void TstSoundFailures::unusableClickCue()
     QFETCH(bool, present);
     QFETCH(QByteArray, bytes);
     if (present)
-        sounds->write(QStringLiteral("vink.wav"), bytes);
+        m_sounds->write(QStringLiteral("vink.wav"), bytes);
     else
-        sounds->remove(QStringLiteral("vink.wav"));
-    TForm1 form(std::make_unique<Random>(3));
+        m_sounds->remove(QStringLiteral("vink.wav"));
+    MainWindow window(std::make_unique<Random>(3));
 
-    QCOMPARE(errors.texts.size(), 1);
-    QCOMPARE(errors.captions.first(), Application::title());
-    const QString text = errors.texts.first();
+    QCOMPARE(m_errors.texts.size(), 1);
+    QCOMPARE(m_errors.captions.first(), Application::title());
+    const QString text = m_errors.texts.first();
     QVERIFY2(text.contains(QStringLiteral("vink.wav")) && text.endsWith('.'), qPrintable(text));
-    QVERIFY(form.MediaPlayer1->isOpen() && form.MediaPlayer2->isOpen() && form.MediaPlayer3->isOpen());
-    QVERIFY(!form.MediaPlayer4->isOpen());
-    QVERIFY(!form.MediaPlayer3->isPlaying());
-    QVERIFY(nothingDealt(form));
+    QVERIFY(window.cues().overshootCue()->isOpen() && window.cues().hitCue()->isOpen()
+            && window.cues().startCue()->isOpen());
+    QVERIFY(!window.cues().clickCue()->isOpen());
+    QVERIFY(!window.cues().startCue()->isPlaying());
+    QVERIFY(nothingDealt(window));
 
-    form.Uusi1->trigger();
-    QCOMPARE(errors.texts.size(), 1);
-    QVERIFY(form.MediaPlayer3->isPlaying());
-    QCOMPARE(form.KENTTA, 1);
+    window.newGameAction()->trigger();
+    QCOMPARE(m_errors.texts.size(), 1);
+    QVERIFY(window.cues().startCue()->isPlaying());
+    QCOMPARE(window.game().level(), 1);
 
-    const QObjectList stack = form.Panel1->children();
+    const QObjectList stack = window.board()->children();
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row)
-            clickBoard(form, cellCentre(column, row));
-    QVERIFY(errors.texts.size() > 1);
-    for (qsizetype i = 1; i < errors.texts.size(); ++i)
-        QCOMPARE(errors.texts.at(i), noDevice);
-    QCOMPARE(form.SUMMA, 0);
-    QCOMPARE(labels(form), counters(form));
-    for (int i = 0; i < TForm1::blockCount; ++i)
-        QCOMPARE(!form.blocks()[i]->isHidden(), form.NAKYVAT[i]);
-    QCOMPARE(form.Panel1->children(), stack);
+            clickBoard(window, cellCentre(column, row));
+    QVERIFY(m_errors.texts.size() > 1);
+    for (qsizetype i = 1; i < m_errors.texts.size(); ++i)
+        QCOMPARE(m_errors.texts.at(i), noDevice);
+    QCOMPARE(window.game().sum(), 0);
+    QCOMPARE(labels(window), counters(window));
+    for (int i = 0; i < Game::blockCount; ++i)
+        QCOMPARE(!window.blocks()[i]->isHidden(), window.game().isOnBoard(i));
+    QCOMPARE(window.board()->children(), stack);
 }
 
 // The click cue is played before the block is sent to the back, so a click that
 // fails there leaves even the stacking order alone: the nine stays on the five.
 void TstSoundFailures::failedClickLeavesTheStackAsItWas()
 {
-    const auto form = startedGame(only({Viisi1, Ysi1}), Cells(25, {0, 0}));
-    form->MediaPlayer4->close();
-    const QObjectList stack = form->Panel1->children();
-    QCOMPARE(topBlockAt(*form, 0, 0), form->YSI1);
+    const auto window = startedGame(only({Viisi1, Ysi1}), Cells(25, {0, 0}));
+    window->cues().clickCue()->close();
+    const QObjectList stack = window->board()->children();
+    QCOMPARE(topBlockAt(*window, 0, 0), window->block(Ysi1));
 
-    clickBoard(*form, cellCentre(0, 0));
-    clickBoard(*form, cellCentre(0, 0));
+    clickBoard(*window, cellCentre(0, 0));
+    clickBoard(*window, cellCentre(0, 0));
 
-    QCOMPARE(errors.texts, QStringList({noDevice, noDevice}));
-    QCOMPARE(topBlockAt(*form, 0, 0), form->YSI1);
-    QCOMPARE(form->Panel1->children(), stack);
-    QCOMPARE(form->SUMMA, 0);
-    QVERIFY(form->NAKYVAT[Viisi1] && form->NAKYVAT[Ysi1]);
+    QCOMPARE(m_errors.texts, QStringList({noDevice, noDevice}));
+    QCOMPARE(topBlockAt(*window, 0, 0), window->block(Ysi1));
+    QCOMPARE(window->board()->children(), stack);
+    QCOMPARE(window->game().sum(), 0);
+    QVERIFY(window->game().isOnBoard(Viisi1) && window->game().isOnBoard(Ysi1));
 }
 
 void TstSoundFailures::missingCueStopsStartUpThere_data()
@@ -127,35 +128,30 @@ void TstSoundFailures::missingCueStopsStartUpThere_data()
 
 // The players are opened in the order 1 to 4; a missing file leaves its player and
 // those after it closed, and neither the start cue nor the first deal follows.
-// The start cue is then closed, so a new game shows the panels, resets the level
-// number, and stops there.
+// The start cue is then closed, so a new game shows the panels and stops there;
+// what the game keeps when its start cue fails is a test of the rules core.
 void TstSoundFailures::missingCueStopsStartUpThere()
 {
     QFETCH(QString, missing);
     QFETCH(int, opened);
-    sounds->remove(missing);
-    TForm1 form(std::make_unique<Random>(3));
+    m_sounds->remove(missing);
+    MainWindow window(std::make_unique<Random>(3));
 
-    QCOMPARE(errors.texts.size(), 1);
-    QVERIFY2(errors.texts.first().contains(missing), qPrintable(errors.texts.first()));
-    const std::array<const MediaPlayer *, 4> players
-            = {form.MediaPlayer1, form.MediaPlayer2, form.MediaPlayer3, form.MediaPlayer4};
+    QCOMPARE(m_errors.texts.size(), 1);
+    QVERIFY2(m_errors.texts.first().contains(missing), qPrintable(m_errors.texts.first()));
+    const std::array<const MediaPlayer *, 4> players = {window.cues().overshootCue(), window.cues().hitCue(),
+                                                        window.cues().startCue(), window.cues().clickCue()};
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(players[i]->isOpen(), i < opened);
         QVERIFY(!players[i]->isPlaying());
     }
-    QVERIFY(nothingDealt(form));
-    QCOMPARE(labels(form), counters(form));  // the score, 10, from before start-up
+    QVERIFY(nothingDealt(window));
+    QCOMPARE(labels(window), counters(window));  // the score, 10, from before start-up
 
-    form.PISTEET = 35;  // as if a game had been going on
-    form.SUMMA = 4;
-    form.Uusi1->trigger();
-    QCOMPARE(errors.texts, QStringList({errors.texts.first(), noDevice}));
-    QVERIFY(!form.Panel1->isHidden() && !form.Panel2->isHidden());
-    QCOMPARE(form.KENTTA, 0);
-    QCOMPARE(form.PISTEET, 35);  // not reset: the handler stopped at the start cue
-    QCOMPARE(form.SUMMA, 4);
-    QVERIFY(nothingDealt(form));
+    window.newGameAction()->trigger();
+    QCOMPARE(m_errors.texts, QStringList({m_errors.texts.first(), noDevice}));
+    QVERIFY(!window.board()->isHidden() && !window.scorePanel()->isHidden());
+    QVERIFY(nothingDealt(window));
 }
 
 void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal_data()
@@ -177,28 +173,28 @@ void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal()
     Cells cells(25, {2, 2});
     cells[Viisi1] = {0, 0};
     cells[second] = {1, 0};
-    const auto form = startedGame(only({Viisi1, second}), cells);
-    QCOMPARE(form->TAVOITE, 10);
-    form->findChild<MediaPlayer *>(closed)->close();
+    const auto window = startedGame(only({Viisi1, second}), cells);
+    QCOMPARE(window->game().target(), 10);
+    window->findChild<MediaPlayer *>(closed)->close();
 
-    clickBoard(*form, cellCentre(0, 0));
-    clickBoard(*form, cellCentre(1, 0));
+    clickBoard(*window, cellCentre(0, 0));
+    clickBoard(*window, cellCentre(1, 0));
 
-    QCOMPARE(errors.texts, QStringList{noDevice});
-    QCOMPARE(form->PISTEET, score);
-    QCOMPARE(form->KENTTA, 2);
-    QCOMPARE(form->SUMMA, 0);
-    QCOMPARE(form->Panel1->isHidden(), score < 1);
-    QCOMPARE(labels(*form), counters(*form));
-    QVERIFY(!form->MediaPlayer4->isPlaying());
-    QCOMPARE(form->MediaPlayer4->position(), 0);
+    QCOMPARE(m_errors.texts, QStringList{noDevice});
+    QCOMPARE(window->game().score(), score);
+    QCOMPARE(window->game().level(), 2);
+    QCOMPARE(window->game().sum(), 0);
+    QCOMPARE(window->board()->isHidden(), score < 1);
+    QCOMPARE(labels(*window), counters(*window));
+    QVERIFY(!window->cues().clickCue()->isPlaying());
+    QCOMPARE(window->cues().clickCue()->position(), 0);
 }
 
 // The one test that lets the real box appear: a stop icon, the program's title as
 // caption, the text with its full stop, and a single OK button that closes it.
 void TstSoundFailures::errorIsShownInAStopBoxWithOneButton()
 {
-    sounds->remove(QStringLiteral("vink.wav"));
+    m_sounds->remove(QStringLiteral("vink.wav"));
     showErrorBoxes();
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;
@@ -223,7 +219,7 @@ void TstSoundFailures::errorIsShownInAStopBoxWithOneButton()
             box->reject();
     });
     look.start(10);
-    TForm1 form(std::make_unique<Random>(3));
+    MainWindow window(std::make_unique<Random>(3));
     look.stop();
 
     QVERIFY2(seen, "no error box appeared");

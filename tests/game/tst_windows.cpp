@@ -1,6 +1,6 @@
 // The windows as the player sees them: sizes and places, texts, menus, the
 // pointer over blocks, and the about box beside a running game.
-#include "game/about.h"
+#include "game/aboutbox.h"
 #include "gamefixture.h"
 #include "scriptedrandom.h"
 
@@ -24,8 +24,7 @@ private slots:
     void mainWindowHasAFixedClientArea();
     void windowsAndCuesAreKnownByTheirClass();
     void titleStateShowsOnlyThePictureAndMenu();
-    void controlsSitWhereDefined_data();
-    void controlsSitWhereDefined();
+    void boardAndScorePanelShowWhereThePlayerFindsThem();
     void scorePanelLabelsLookAsDefined_data();
     void scorePanelLabelsLookAsDefined();
     void blocksAreStackedInTheirDefinedOrder();
@@ -40,38 +39,38 @@ private slots:
     void tietojaIsDisabledWithoutAnAboutBox();
 
 private:
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TAboutBox> m_about;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<AboutBox> m_about;
 };
 
 void TstWindows::init()
 {
     GameFixture::init();
-    m_form = std::make_unique<TForm1>(std::make_unique<Random>(5));
-    m_about = std::make_unique<TAboutBox>();
-    m_form->setAboutBox(m_about.get());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_window = std::make_unique<MainWindow>(std::make_unique<Random>(5));
+    m_about = std::make_unique<AboutBox>();
+    m_window->setAboutBox(m_about.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TstWindows::cleanup()
 {
     m_about.reset();
-    m_form.reset();
+    m_window.reset();
     GameFixture::cleanup();
 }
 
 void TstWindows::mainWindowHasAFixedClientArea()
 {
-    TForm1 &form = *m_form;
-    QCOMPARE(form.windowTitle(), QStringLiteral("VORMAT"));
-    QCOMPARE(form.centralWidget()->geometry(), QRect(QPoint(0, form.menuBar()->height()), QSize(367, 241)));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
-    QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    MainWindow &window = *m_window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("VORMAT"));
+    QCOMPARE(window.centralWidget()->geometry(), QRect(QPoint(0, window.menuBar()->height()), QSize(367, 241)));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
     const QImage icon = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/icon.png"))
                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage shownIcon = form.windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format());
+    const QImage shownIcon = window.windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format());
     QCOMPARE(shownIcon, icon);
 }
 
@@ -79,43 +78,42 @@ void TstWindows::mainWindowHasAFixedClientArea()
 // findChild<T> then accept any object of the base class.
 void TstWindows::windowsAndCuesAreKnownByTheirClass()
 {
-    QCOMPARE(m_form->metaObject()->className(), "TForm1");
-    QCOMPARE(m_about->metaObject()->className(), "TAboutBox");
-    const QList<MediaPlayer *> cues = m_form->findChildren<MediaPlayer *>();
-    QCOMPARE(cues, (QList<MediaPlayer *>{m_form->MediaPlayer1, m_form->MediaPlayer2, m_form->MediaPlayer3,
-                                         m_form->MediaPlayer4}));
+    QCOMPARE(m_window->metaObject()->className(), "MainWindow");
+    QCOMPARE(m_about->metaObject()->className(), "AboutBox");
+    const QList<MediaPlayer *> cues = m_window->findChildren<MediaPlayer *>();
+    QCOMPARE(cues, (QList<MediaPlayer *>{m_window->cues().overshootCue(), m_window->cues().hitCue(),
+                                         m_window->cues().startCue(), m_window->cues().clickCue()}));
 }
 
 void TstWindows::titleStateShowsOnlyThePictureAndMenu()
 {
-    TForm1 &form = *m_form;
-    QVERIFY(form.Panel1->isHidden() && form.Panel2->isHidden());
-    const QImage screen = form.centralWidget()->grab().toImage();
+    MainWindow &window = *m_window;
+    QVERIFY(window.board()->isHidden() && window.scorePanel()->isHidden());
+    const QImage screen = window.centralWidget()->grab().toImage();
     const QImage title = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/title.png")).convertToFormat(screen.format());
     // The title picture hangs two pixels over the top left corner.
     QCOMPARE(screen, title.copy(2, 2, 367, 241));
 }
 
-void TstWindows::controlsSitWhereDefined_data()
+// Read from the window's pixels: the board's green and the score panel's grey
+// show where the player, and the end-to-end tests' screen reader
+// (tests/e2e/screen.py), find them, with the title picture all around.
+void TstWindows::boardAndScorePanelShowWhereThePlayerFindsThem()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::newRow("title picture") << "Image1" << QRect(-2, -2, 371, 244);
-    QTest::newRow("board") << "Panel1" << QRect(18, 18, 209, 205);
-    QTest::newRow("score panel") << "Panel2" << QRect(248, 8, 105, 225);
-    QTest::newRow("score") << "Label5" << QRect(8, 8, 89, 33);
-    QTest::newRow("level") << "Label6" << QRect(16, 88, 73, 24);
-    QTest::newRow("target") << "Label4" << QRect(15, 138, 74, 25);
-    QTest::newRow("sum") << "Label2" << QRect(15, 184, 74, 27);
-}
+    m_window->newGameAction()->trigger();
+    const QImage shown = m_window->centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage title = QImage(QStringLiteral(VORMAT_PICTURES_DIR "/title.png")).convertToFormat(shown.format());
+    const QPoint board(18, 18), panel(248, 8);
 
-void TstWindows::controlsSitWhereDefined()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    auto *control = m_form->findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
+    // Spots of the board that no block can cover, and of the panel that no label covers.
+    for (const QPoint spot : {QPoint(4, 4), QPoint(70, 100), QPoint(134, 30), QPoint(100, 134), QPoint(200, 200)})
+        QCOMPARE(QColor(shown.pixel(board + spot)), QColor(0, 128, 0));
+    for (const QPoint spot : {QPoint(4, 50), QPoint(52, 55), QPoint(98, 150), QPoint(4, 215)})
+        QCOMPARE(QColor(shown.pixel(panel + spot)), QColor(128, 128, 128));
+    // Just outside them, the title picture, which hangs two pixels over the top left.
+    for (const QPoint outside : {QPoint(17, 100), QPoint(100, 17), QPoint(227, 100), QPoint(100, 223), QPoint(247, 100),
+                                 QPoint(353, 100), QPoint(300, 7), QPoint(300, 233)})
+        QCOMPARE(QColor(shown.pixel(outside)), QColor(title.pixel(outside + QPoint(2, 2))));
 }
 
 void TstWindows::scorePanelLabelsLookAsDefined_data()
@@ -146,7 +144,7 @@ void TstWindows::scorePanelLabelsLookAsDefined()
     QFETCH(int, pixels);
     QFETCH(QColor, colour);
     QFETCH(bool, centred);
-    const auto *label = m_form->Panel2->findChild<QLabel *>(name);
+    const auto *label = m_window->scorePanel()->findChild<QLabel *>(name);
     QVERIFY(label);
     QCOMPARE(label->pos(), position);
     if (!text.isNull())
@@ -157,7 +155,7 @@ void TstWindows::scorePanelLabelsLookAsDefined()
     QCOMPARE(bool(label->alignment() & Qt::AlignHCenter), centred);
     if (!centred) {
         // A heading is fitted to its text when the score panel first shows.
-        m_form->Uusi1->trigger();
+        m_window->newGameAction()->trigger();
         QVERIFY(label->isVisible());
         QCOMPARE(label->size(), label->sizeHint());
     }
@@ -172,7 +170,7 @@ void TstWindows::blocksAreStackedInTheirDefinedOrder()
                "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4", "SEITSE3", "YSI1",   "YSI2",
                "YSI7",    "YSI6",    "YSI5",    "YSI4",    "YSI3",    "YSI8",    "YSI9"};
     QStringList stacked;
-    for (const QObject *child : m_form->Panel1->children())
+    for (const QObject *child : m_window->board()->children())
         stacked << child->objectName();
     QCOMPARE(stacked, defined);
 }
@@ -180,7 +178,7 @@ void TstWindows::blocksAreStackedInTheirDefinedOrder()
 void TstWindows::menusHaveNoAcceleratorsOrShortcuts()
 {
     QStringList seen;
-    for (QAction *menu : m_form->menuBar()->actions()) {
+    for (QAction *menu : m_window->menuBar()->actions()) {
         seen << menu->text();
         for (QAction *item : menu->menu()->actions()) {
             seen << "  " + item->text();
@@ -192,22 +190,22 @@ void TstWindows::menusHaveNoAcceleratorsOrShortcuts()
 
 void TstWindows::pointerIsAHandOnlyOverBlocks()
 {
-    m_form->Uusi1->trigger();
-    for (Image *block : m_form->blocks())
+    m_window->newGameAction()->trigger();
+    for (Image *block : m_window->blocks())
         QCOMPARE(block->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(m_form->Panel1->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(m_form->centralWidget()->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(m_window->board()->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(m_window->centralWidget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // Played down to -15 from 10: the score's text, read from the screen, lies whole
 // and centred within its label.
 void TstWindows::negativeScoreFitsCentred()
 {
-    m_form = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));  // against a target of 10
-    clickBoard(*m_form, cellCentre(0, 0));
-    clickBoard(*m_form, cellCentre(0, 0));
+    m_window = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));  // against a target of 10
+    clickBoard(*m_window, cellCentre(0, 0));
+    clickBoard(*m_window, cellCentre(0, 0));
 
-    QLabel *score = m_form->Label5;
+    QLabel *score = m_window->scoreLabel();
     QCOMPARE(score->text(), QStringLiteral("-15"));
     const QImage shown = score->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int left = shown.width(), right = -1;
@@ -228,35 +226,35 @@ void TstWindows::negativeScoreFitsCentred()
 // it changes nothing in the game.
 void TstWindows::aboutBoxShowsBesideTheGame()
 {
-    TForm1 &form = *m_form;
-    form.Uusi1->trigger();
-    const Labels before = labels(form);
-    const auto shown = form.NAKYVAT;
+    MainWindow &window = *m_window;
+    window.newGameAction()->trigger();
+    const Labels before = labels(window);
+    const std::vector<bool> shown = onBoard(window.game());
 
-    form.Tietoja2->trigger();
+    window.aboutAction()->trigger();
     QVERIFY(m_about->isVisible());
     QVERIFY(!m_about->isModal());
     QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
-    QCOMPARE(labels(form), before);
-    QCOMPARE(form.NAKYVAT, shown);
+    QCOMPARE(labels(window), before);
+    QCOMPARE(onBoard(window.game()), shown);
     QCOMPARE(m_about->windowTitle(), QStringLiteral("Tietoja Vormasta"));
     QCOMPARE(m_about->size(), QSize(298, 193));
     QCOMPARE(m_about->minimumSize(), m_about->maximumSize());
-    QCOMPARE(m_about->Label1->text().left(5), QStringLiteral("Ohje:"));
-    QCOMPARE(m_about->OKButton->text(), QStringLiteral("SELVÄ!"));
-    QVERIFY(m_about->OKButton->isDefault());
+    QCOMPARE(m_about->rulesLabel()->text().left(5), QStringLiteral("Ohje:"));
+    QCOMPARE(m_about->okButton()->text(), QStringLiteral("SELVÄ!"));
+    QVERIFY(m_about->okButton()->isDefault());
     // The five tile lies over the lower right of the nine.
-    QVERIFY(m_about->Panel1->children().indexOf(m_about->Image1)
-            > m_about->Panel1->children().indexOf(m_about->ProgramIcon));
-    QVERIFY(m_about->Image1->geometry().intersects(m_about->ProgramIcon->geometry()));
+    QVERIFY(m_about->panel()->children().indexOf(m_about->fiveTile())
+            > m_about->panel()->children().indexOf(m_about->nineTile()));
+    QVERIFY(m_about->fiveTile()->geometry().intersects(m_about->nineTile()->geometry()));
 
     // Playing on while it is open.
-    Image *top = firstTopBlock(form);
+    Image *top = firstTopBlock(window);
     QVERIFY(top);
-    clickBoard(form, form.Panel1->mapFromGlobal(top->mapToGlobal(QPoint(30, 30))));
-    QVERIFY(form.SUMMA > 0 || form.KENTTA > 1);
+    clickBoard(window, window.board()->mapFromGlobal(top->mapToGlobal(QPoint(30, 30))));
+    QVERIFY(window.game().sum() > 0 || window.game().level() > 1);
 
-    form.Tietoja2->trigger();  // again while open: still the one box, in front
+    window.aboutAction()->trigger();  // again while open: still the one box, in front
     QVERIFY(m_about->isVisible());
 }
 
@@ -288,32 +286,32 @@ QImage tile(int value)
 // Everything the box shows, read back from its controls and its pixels.
 void TstWindows::aboutBoxShowsItsTextsTilesAndColours()
 {
-    TAboutBox &box = *m_about;
-    m_form->Tietoja2->trigger();
+    AboutBox &box = *m_about;
+    m_window->aboutAction()->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
 
-    QCOMPARE(box.ProductName->text(), QStringLiteral("Vormat"));
-    QCOMPARE(box.Version->text(), QStringLiteral("Koodaus, grafiikka ja äänet:"));
-    QCOMPARE(box.Comments->text(), QStringLiteral("Vormat-tiimi"));
-    QCOMPARE(box.Label1->text(),
+    QCOMPARE(box.nameLabel()->text(), QStringLiteral("Vormat"));
+    QCOMPARE(box.creditsHeading()->text(), QStringLiteral("Koodaus, grafiikka ja äänet:"));
+    QCOMPARE(box.creditsLabel()->text(), QStringLiteral("Vormat-tiimi"));
+    QCOMPARE(box.rulesLabel()->text(),
              QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. Jos tavoite "
                             "arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää hauskaa..."));
-    for (const QLabel *label : {box.ProductName, box.Version, box.Comments}) {
+    for (const QLabel *label : {box.nameLabel(), box.creditsHeading(), box.creditsLabel()}) {
         QCOMPARE(label->font().pixelSize(), 11);
         QVERIFY(label->font().bold());
         QVERIFY(label->alignment() & Qt::AlignRight);
     }
-    QVERIFY(!box.Label1->font().bold());
-    QCOMPARE(box.Label1->geometry(), QRect(13, 96, 257, 49));
-    QCOMPARE(box.ProgramIcon->geometry(), QRect(8, 8, 65, 57));
-    QCOMPARE(box.Image1->geometry(), QRect(40, 24, 65, 57));
+    QVERIFY(!box.rulesLabel()->font().bold());
+    QCOMPARE(box.rulesLabel()->geometry(), QRect(13, 96, 257, 49));
+    QCOMPARE(box.nineTile()->geometry(), QRect(8, 8, 65, 57));
+    QCOMPARE(box.fiveTile()->geometry(), QRect(40, 24, 65, 57));
 
     const QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(QColor(shown.pixel(3, 3)), QColor(128, 0, 0));              // the box, outside the panel
     QCOMPARE(QColor(shown.pixel(8 + 276, 8 + 148)), QColor(0, 128, 0));  // the panel, inside its bevels
     // The nine lies under the five: where they overlap, the five shows.
-    const QImage nine = shown.copy(QRect(QPoint(8, 8) + box.ProgramIcon->pos(), box.ProgramIcon->size()));
-    const QImage five = shown.copy(QRect(QPoint(8, 8) + box.Image1->pos(), box.Image1->size()));
+    const QImage nine = shown.copy(QRect(QPoint(8, 8) + box.nineTile()->pos(), box.nineTile()->size()));
+    const QImage five = shown.copy(QRect(QPoint(8, 8) + box.fiveTile()->pos(), box.fiveTile()->size()));
     QVERIFY(stretchedPixelForPixel(five, tile(5)));
     QVERIFY(stretchedPixelForPixel(nine.copy(0, 0, 32, 57), tile(9).copy(0, 0, 30, 60)));
     QVERIFY(!stretchedPixelForPixel(nine, tile(9)));
@@ -330,26 +328,26 @@ void TstWindows::aboutBoxClosesToHidden_data()
 void TstWindows::aboutBoxClosesToHidden()
 {
     QFETCH(QString, how);
-    TAboutBox *box = m_about.get();
+    AboutBox *box = m_about.get();
     for (int round = 0; round < 2; ++round) {
-        m_form->Tietoja2->trigger();
+        m_window->aboutAction()->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(box));
         if (how == "button")
-            QTest::mouseClick(box->OKButton, Qt::LeftButton);
+            QTest::mouseClick(box->okButton(), Qt::LeftButton);
         else if (how == "enter")
             QTest::keyClick(box, Qt::Key_Return);
         else
             box->close();
         QVERIFY(box->isHidden());
-        QCOMPARE(m_form->aboutBox(), box);  // hidden, not destroyed
+        QCOMPARE(m_window->aboutBox(), box);  // hidden, not destroyed
     }
 }
 
 void TstWindows::quittingWithAboutBoxOpenEndsTheLoop()
 {
-    m_form->Tietoja2->trigger();
+    m_window->aboutAction()->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
-    QTimer::singleShot(0, m_form->Lopeta1, &QAction::trigger);
+    QTimer::singleShot(0, m_window->quitAction(), &QAction::trigger);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     bool timedOut = false;
@@ -362,22 +360,22 @@ void TstWindows::quittingWithAboutBoxOpenEndsTheLoop()
     QVERIFY(!timedOut);
 }
 
-// A form never told of an about box, or outliving its box, offers no "Tietoja"
+// A window never told of an about box, or outliving its box, offers no "Tietoja"
 // to choose instead of an item that does nothing.
 void TstWindows::tietojaIsDisabledWithoutAnAboutBox()
 {
-    QVERIFY(m_form->Tietoja2->isEnabled());
+    QVERIFY(m_window->aboutAction()->isEnabled());
 
-    TForm1 untold(std::make_unique<Random>(5));
-    QSignalSpy chosen(untold.Tietoja2, &QAction::triggered);
-    QVERIFY(!untold.Tietoja2->isEnabled());
-    untold.Tietoja2->trigger();
+    MainWindow untold(std::make_unique<Random>(5));
+    QSignalSpy chosen(untold.aboutAction(), &QAction::triggered);
+    QVERIFY(!untold.aboutAction()->isEnabled());
+    untold.aboutAction()->trigger();
     QCOMPARE(chosen.count(), 0);
     QVERIFY(m_about->isHidden());
 
     m_about.reset();
-    QVERIFY(!m_form->aboutBox());
-    QVERIFY(!m_form->Tietoja2->isEnabled());
+    QVERIFY(!m_window->aboutBox());
+    QVERIFY(!m_window->aboutAction()->isEnabled());
 }
 
 QTEST_MAIN(TstWindows)

@@ -6,7 +6,7 @@
 # Usage: tst_install.sh CMAKE BUILD_DIR CONFIG BINDIR PROGRAMDIR SOUNDDIR DATADIR
 set -euo pipefail
 cmake=$1 build=$2 config=$3 bindir=$4 programdir=$5 sounddir=$6 datadir=$7
-app_id=org.example.vormat
+app_id=vormat metainfo_id=io.github.vormat.vormat
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/vormat-install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
@@ -17,7 +17,7 @@ DESTDIR=$stage "$cmake" --install "$build" --config "$config" >/dev/null
 
 root=$stage$datadir
 desktop=$root/applications/$app_id.desktop
-metainfo=$root/metainfo/$app_id.metainfo.xml
+metainfo=$root/metainfo/$metainfo_id.metainfo.xml
 
 launcher=$stage$bindir/vormat program=$stage$programdir/vormat
 [ -x "$launcher" ] || fail "no executable $bindir/vormat"
@@ -71,6 +71,7 @@ if [ -f "$metainfo" ]; then
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
         || fail "the metainfo does not launch $app_id.desktop"
+    grep -q "<id>$metainfo_id</id>" "$metainfo" || fail "the metainfo's id is not $metainfo_id"
     grep -q '<summary xml:lang="fi">' "$metainfo" || fail "no Finnish summary"
     grep -q '<p xml:lang="fi">' "$metainfo" || fail "no Finnish description"
     ! grep -Eq 'https?://[^<"]*example\.' "$metainfo" || fail "the metainfo points at a placeholder host"
@@ -78,7 +79,7 @@ if [ -f "$metainfo" ]; then
         || fail "the metainfo has no dated release"
     grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no content rating"
 else
-    fail "no metainfo $app_id.metainfo.xml"
+    fail "no metainfo $metainfo_id.metainfo.xml"
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -29,8 +29,8 @@ EXPECTED_FILES = {
     LAUNCHER,
     "/usr/libexec/vormat/vormat",
     *(f"/usr/share/games/vormat/{sound}" for sound in ("alku.wav", "vink.wav", "voiei.wav", "jiihaa.wav")),
-    "/usr/share/applications/org.example.vormat.desktop",
-    "/usr/share/metainfo/org.example.vormat.metainfo.xml",
+    "/usr/share/applications/vormat.desktop",
+    "/usr/share/metainfo/io.github.vormat.vormat.metainfo.xml",
     *(f"/usr/share/icons/hicolor/{size}x{size}/apps/vormat.png" for size in ICON_SIZES),
     "/usr/share/man/man6/vormat.6.gz",
     "/usr/share/doc/vormat/copyright",
@@ -150,7 +150,7 @@ def main():
         check_lintian(changes)
         # What the program loads at run time, which no library link tells dpkg.
         depends = run(["dpkg-deb", "-f", deb, "Depends"], timeout=60)
-        for needed in ("libsdl2-2.0-0", "qt6-qpa-plugins"):
+        for needed in ("libpulse0", "libsdl2-2.0-0", "qt6-qpa-plugins"):
             expect(re.search(rf"(^|, ){needed}\b", depends), f"the package does not depend on {needed}: {depends}")
         files, folders = package_paths(deb)
         expect(files == EXPECTED_FILES, "the package's files differ: missing "

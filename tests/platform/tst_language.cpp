@@ -1,8 +1,8 @@
 // The platform's own messages follow the user's language: Finnish under a Finnish
 // locale, as written (English) otherwise. CTest runs this under LANG=fi_FI.UTF-8 and
 // under LANG=C.
+#include "audio/mediaplayer.h"
 #include "platform/application.h"
-#include "platform/audio/mediaplayer.h"
 #include "platform/error.h"
 
 #include <QtTest>

@@ -5,6 +5,7 @@
 #include "platform/panel.h"
 #include "wavefixtures.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -50,20 +51,20 @@ GameFixture::GameFixture(Errors errors)
 
 void GameFixture::init()
 {
-    sounds = std::make_unique<SoundFolder>();
-    errors = {};
+    m_sounds = std::make_unique<SoundFolder>();
+    m_errors = {};
     Application::setErrorHook([this](const QString &caption, const QString &text) {
-        errors.captions << caption;
-        errors.texts << text;
+        m_errors.captions << caption;
+        m_errors.texts << text;
     });
 }
 
 void GameFixture::cleanup()
 {
     Application::setErrorHook({});
-    sounds.reset();
+    m_sounds.reset();
     if (m_errorsExpected == Errors::Unexpected)
-        QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join('\n')));
+        QVERIFY2(m_errors.texts.isEmpty(), qPrintable(m_errors.texts.join('\n')));
 }
 
 void GameFixture::showErrorBoxes()
@@ -71,26 +72,36 @@ void GameFixture::showErrorBoxes()
     Application::setErrorHook({});
 }
 
-std::unique_ptr<TForm1> startedGame(const std::vector<bool> &inPlay, const Cells &cells, ScriptedRandom **random)
+std::unique_ptr<MainWindow> startedGame(const std::vector<bool> &inPlay, const Cells &cells, ScriptedRandom **random)
 {
     auto scripted = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
     scripted->script(dealDraws(inPlay, cells));
     if (random)
         *random = scripted.get();
-    auto form = std::make_unique<TForm1>(std::move(scripted));
-    form->Uusi1->trigger();
-    return form;
+    auto window = std::make_unique<MainWindow>(std::move(scripted));
+    window->newGameAction()->trigger();
+    return window;
 }
 
-Labels labels(const TForm1 &form)
+std::vector<bool> onBoard(const Game &game)
 {
-    return {form.Label5->text(), form.Label6->text(), form.Label4->text(), form.Label2->text()};
+    std::vector<bool> shown;
+    for (int block = 0; block < Game::blockCount; ++block)
+        shown.push_back(game.isOnBoard(block));
+    return shown;
 }
 
-Labels counters(const TForm1 &form)
+Labels labels(const MainWindow &window)
 {
-    return {QString::number(form.PISTEET), QString::number(form.KENTTA), QString::number(form.TAVOITE),
-            QString::number(form.SUMMA)};
+    return {window.scoreLabel()->text(), window.levelLabel()->text(), window.targetLabel()->text(),
+            window.sumLabel()->text()};
+}
+
+Labels counters(const MainWindow &window)
+{
+    const Game &game = window.game();
+    return {QString::number(game.score()), QString::number(game.level()), QString::number(game.target()),
+            QString::number(game.sum())};
 }
 
 QPoint cellCentre(int column, int row)
@@ -98,26 +109,26 @@ QPoint cellCentre(int column, int row)
     return {64 * column + 8 + 30, 64 * row + 8 + 30};
 }
 
-void clickBoard(TForm1 &form, QPoint onBoard)
+void clickBoard(MainWindow &window, QPoint onBoard)
 {
-    if (!form.isVisible()) {
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
+    if (!window.isVisible()) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
             qFatal("the game's window was not shown");
     }
-    const QPoint inWindow = form.Panel1->mapTo(&form, onBoard);
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+    const QPoint inWindow = window.board()->mapTo(&window, onBoard);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
 }
 
-Image *topBlockAt(const TForm1 &form, int column, int row)
+Image *topBlockAt(const MainWindow &window, int column, int row)
 {
-    return qobject_cast<Image *>(form.Panel1->childAt(cellCentre(column, row)));
+    return qobject_cast<Image *>(window.board()->childAt(cellCentre(column, row)));
 }
 
-Image *firstTopBlock(const TForm1 &form)
+Image *firstTopBlock(const MainWindow &window)
 {
     Image *top = nullptr;
     for (int cell = 0; cell < 9 && !top; ++cell)
-        top = topBlockAt(form, cell % 3, cell / 3);
+        top = topBlockAt(window, cell % 3, cell / 3);
     return top;
 }

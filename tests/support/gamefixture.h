@@ -3,8 +3,8 @@
 // and GameFixture, the base of every game test class, which holds the first two.
 #pragma once
 
-#include "game/main.h"
-#include "platform/audio/mediaplayer.h"
+#include "audio/mediaplayer.h"
+#include "game/mainwindow.h"
 #include "platform/image.h"
 #include "platform/panel.h"
 #include "scriptedrandom.h"
@@ -62,8 +62,8 @@ protected:
     // For the rest of the test, errors show in the game's own message boxes.
     void showErrorBoxes();
 
-    std::unique_ptr<SoundFolder> sounds;  // the working directory
-    ErrorLog errors;
+    std::unique_ptr<SoundFolder> m_sounds;  // the working directory
+    ErrorLog m_errors;
 
 private:
     const Errors m_errorsExpected;
@@ -71,26 +71,29 @@ private:
 
 // A game past its start-up deal, which has only the one in play, and started anew
 // on the deal given; `random`, if given, is left pointing at its chance.
-std::unique_ptr<TForm1> startedGame(const std::vector<bool> &inPlay, const Cells &cells,
-                                    ScriptedRandom **random = nullptr);
+std::unique_ptr<MainWindow> startedGame(const std::vector<bool> &inPlay, const Cells &cells,
+                                        ScriptedRandom **random = nullptr);
+
+// Which blocks are on the board, by index.
+std::vector<bool> onBoard(const Game &game);
 
 struct Labels
 {
     QString score, level, target, sum;
     bool operator==(const Labels &) const = default;
 };
-Labels labels(const TForm1 &form);
-Labels counters(const TForm1 &form);  // the counters as the labels should show them
+Labels labels(const MainWindow &window);
+Labels counters(const MainWindow &window);  // the game's counters as the labels should show them
 
 // The centre of a cell of the board, in the board's own coordinates.
 QPoint cellCentre(int column, int row);
 
 // Shows the window (once) and clicks the left button at a point of the board,
 // delivered to the window so that Qt routes it to whatever lies there.
-void clickBoard(TForm1 &form, QPoint onBoard);
+void clickBoard(MainWindow &window, QPoint onBoard);
 
 // The shown block the player sees in a cell, or null for an empty cell.
-Image *topBlockAt(const TForm1 &form, int column, int row);
+Image *topBlockAt(const MainWindow &window, int column, int row);
 
 // The top block of the first cell along the rows that has one, or null.
-Image *firstTopBlock(const TForm1 &form);
+Image *firstTopBlock(const MainWindow &window);

@@ -1,5 +1,8 @@
 #include "scriptedrandom.h"
 
+#include <QTest>
+
+#include <algorithm>
 #include <stdexcept>
 
 ScriptedRandom::ScriptedRandom(std::vector<int> draws, std::uint32_t fallbackSeed)
@@ -44,4 +47,35 @@ std::vector<int> dealDraws(const std::vector<bool> &inPlay, const Cells &cells)
         draws.push_back(row);
     }
     return draws;
+}
+
+Cells oneACell(const std::vector<bool> &inPlay)
+{
+    Cells cells(25, {2, 2});
+    int cell = 0;
+    for (int i = 0; i < int(inPlay.size()) && i < 25; ++i)
+        if (inPlay[i]) {
+            cells[i] = {cell % 3, cell / 3};
+            ++cell;
+        }
+    return cells;
+}
+
+void addDealRows()
+{
+    QTest::addColumn<std::vector<bool>>("inPlay");
+    QTest::addColumn<Cells>("cells");
+
+    Cells spread;
+    for (int i = 0; i < 25; ++i)
+        spread.push_back({i % 3, (i / 3) % 3});
+    QTest::newRow("all in play") << std::vector<bool>(25, true) << spread;
+    QTest::newRow("only the one") << std::vector<bool>{true} << Cells(25, {1, 2});
+    std::vector<bool> nines(25, false);
+    std::fill(nines.begin() + Ysi1, nines.end(), true);
+    QTest::newRow("only the nines") << nines << spread;
+    std::vector<bool> alternate;
+    for (int i = 0; i < 25; ++i)
+        alternate.push_back(i % 2 == 1);
+    QTest::newRow("every other") << alternate << Cells(25, {0, 0});
 }

@@ -64,3 +64,10 @@ std::vector<bool> only(std::initializer_list<int> indices);
 // column and a row per block. Blocks past the end of `inPlay` stay out, those past
 // the end of `cells` go to the last cell, (2, 2).
 std::vector<int> dealDraws(const std::vector<bool> &inPlay, const Cells &cells);
+
+// A cell each for the blocks in play, in index order; the rest in the last cell.
+Cells oneACell(const std::vector<bool> &inPlay);
+
+// For a test's _data function: the columns "inPlay" and "cells", and deals that
+// reach every cell, a single block, only the nines, and every other block in one cell.
+void addDealRows();

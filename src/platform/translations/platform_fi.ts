@@ -4,8 +4,8 @@
 <context>
     <name>Application</name>
     <message>
-        <source>no display could be opened.</source>
-        <translation>näyttöä ei voitu avata.</translation>
+        <source>no display could be opened: start the game in a graphical session (X11 or Wayland).</source>
+        <translation>näyttöä ei voitu avata: käynnistä peli graafisessa istunnossa (X11 tai Wayland).</translation>
     </message>
 </context>
 <context>
@@ -45,6 +45,10 @@
     <message>
         <source>The sound file &quot;%1&quot; is too large.</source>
         <translation>Äänitiedosto &quot;%1&quot; on liian suuri.</translation>
+    </message>
+    <message>
+        <source>The sound file &quot;%1&quot; cannot be converted to the game&apos;s sound format.</source>
+        <translation>Äänitiedostoa &quot;%1&quot; ei voi muuntaa pelin äänimuotoon.</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,296 @@
+// The audio system over the desktop's sound server, through libpulse's asynchronous
+// API on a threaded main loop of its own: every call to the server is made under the
+// loop's lock, and the loop's thread calls back with that lock held, so the lock is the
+// devices' lock.
+#include "audio/pulseaudiosystem.h"
+
+#include "audio/audiooutput.h"
+#include "audio/pulselibrary.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// A server that has not answered by then is taken as not there: the next system is
+// tried, and this one again on a later open.
+constexpr pa_usec_t answerWithin = 1'000'000;
+
+constexpr std::size_t frameBytes = sizeof(std::int16_t);
+
+class MainloopLock
+{
+public:
+    MainloopLock(const PulseLibrary &pa, pa_threaded_mainloop *mainloop)
+        : m_pa(pa)
+        , m_mainloop(mainloop)
+    {
+        m_pa.threaded_mainloop_lock(m_mainloop);
+    }
+    ~MainloopLock() { m_pa.threaded_mainloop_unlock(m_mainloop); }
+    MainloopLock(const MainloopLock &) = delete;
+    MainloopLock &operator=(const MainloopLock &) = delete;
+
+private:
+    const PulseLibrary &m_pa;
+    pa_threaded_mainloop *m_mainloop;
+};
+
+// What the server files the stream under, so that it remembers its volume.
+pa_proplist *properties(const PulseLibrary &pa)
+{
+    pa_proplist *list = pa.proplist_new();
+    pa.proplist_sets(list, PA_PROP_APPLICATION_NAME, "Vormat");
+    pa.proplist_sets(list, PA_PROP_MEDIA_NAME, "Vormat");
+    pa.proplist_sets(list, PA_PROP_MEDIA_ROLE, "game");
+    return list;
+}
+
+}  // namespace
+
+// One device: a playback stream and its connection. Everything here is touched only
+// under the main loop's lock.
+struct PulseAudioSystem::Stream
+{
+    Stream(const PulseLibrary &pa, pa_threaded_mainloop *mainloop, Source &source)
+        : pa(pa)
+        , mainloop(mainloop)
+        , source(source)
+    {
+    }
+    // Leaves nothing that could call back.
+    ~Stream()
+    {
+        if (stream) {
+            pa.stream_set_write_callback(stream, nullptr, nullptr);
+            pa.stream_set_state_callback(stream, nullptr, nullptr);
+            pa.stream_disconnect(stream);
+            pa.stream_unref(stream);
+        }
+        if (context) {
+            pa.context_set_state_callback(context, nullptr, nullptr);
+            pa.context_disconnect(context);
+            pa.context_unref(context);
+        }
+    }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    static void contextChanged(pa_context *context, void *stream);
+    static void streamChanged(pa_stream *stream, void *userdata);
+    static void writeRequested(pa_stream *stream, std::size_t bytes, void *userdata);
+    static void timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *stream);
+    void write(std::size_t bytes);
+    void fail();
+    void done(pa_operation *operation) const
+    {
+        if (operation)
+            pa.operation_unref(operation);
+    }
+
+    const PulseLibrary &pa;
+    pa_threaded_mainloop *const mainloop;
+    Source &source;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    bool opened = false;  // handed out by open; its loss is then the source's to hear
+    bool corked = true;
+    bool gone = false;  // failed, lost, or the server did not answer in time
+};
+
+void PulseAudioSystem::Stream::fail()
+{
+    if (gone)
+        return;
+    gone = true;
+    if (opened)
+        source.lost();
+}
+
+void PulseAudioSystem::Stream::contextChanged(pa_context *context, void *userdata)
+{
+    auto *self = static_cast<Stream *>(userdata);
+    if (!PA_CONTEXT_IS_GOOD(self->pa.context_get_state(context)))
+        self->fail();
+    self->pa.threaded_mainloop_signal(self->mainloop, 0);
+}
+
+void PulseAudioSystem::Stream::streamChanged(pa_stream *stream, void *userdata)
+{
+    auto *self = static_cast<Stream *>(userdata);
+    if (!PA_STREAM_IS_GOOD(self->pa.stream_get_state(stream)))
+        self->fail();
+    self->pa.threaded_mainloop_signal(self->mainloop, 0);
+}
+
+void PulseAudioSystem::Stream::timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+{
+    auto *self = static_cast<Stream *>(userdata);
+    self->fail();
+    self->pa.threaded_mainloop_signal(self->mainloop, 0);
+}
+
+void PulseAudioSystem::Stream::writeRequested(pa_stream *, std::size_t bytes, void *userdata)
+{
+    static_cast<Stream *>(userdata)->write(bytes);
+}
+
+// Fills what the server asks for a buffer at a time, as the output counts its silence in
+// buffers. Nothing is filled while corked: what the server asked for then is filled on
+// resume.
+void PulseAudioSystem::Stream::write(std::size_t bytes)
+{
+    std::int16_t buffer[AudioOutput::bufferFrames];
+    while (!corked && !gone && bytes >= frameBytes) {
+        const int frames = int(std::min<std::size_t>(AudioOutput::bufferFrames, bytes / frameBytes));
+        source.fill(buffer, frames);
+        // Paused by that fill, on a buffer of silence: none of it needs playing.
+        if (corked || gone)
+            return;
+        if (pa.stream_write(stream, buffer, std::size_t(frames) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        bytes -= std::size_t(frames) * frameBytes;
+    }
+}
+
+PulseAudioSystem::PulseAudioSystem() = default;
+PulseAudioSystem::~PulseAudioSystem() = default;
+
+AudioSystem::DeviceId PulseAudioSystem::open(Source &source)
+{
+    const PulseLibrary *pa = PulseLibrary::get();
+    if (!pa)
+        return 0;
+    if (!m_mainloop) {
+        pa_threaded_mainloop *mainloop = pa->threaded_mainloop_new();
+        if (!mainloop)
+            return 0;
+        if (pa->threaded_mainloop_start(mainloop) < 0) {
+            pa->threaded_mainloop_free(mainloop);
+            return 0;
+        }
+        m_mainloop = mainloop;
+    }
+
+    MainloopLock lock(*pa, m_mainloop);
+    auto stream = std::make_unique<Stream>(*pa, m_mainloop, source);
+    pa_mainloop_api *const api = pa->threaded_mainloop_get_api(m_mainloop);
+    pa_proplist *const list = properties(*pa);
+    stream->context = pa->context_new_with_proplist(api, "Vormat", list);
+    if (!stream->context) {
+        pa->proplist_free(list);
+        return 0;
+    }
+    pa->context_set_state_callback(stream->context, &Stream::contextChanged, stream.get());
+    // The default server (PULSE_SERVER, the session's, the user's socket); none is
+    // started for us.
+    if (pa->context_connect(stream->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        pa->proplist_free(list);
+        return 0;
+    }
+    pa_time_event *const deadline = pa->context_rttime_new(stream->context, pa->rtclock_now() + answerWithin,
+                                                           &Stream::timedOut, stream.get());
+    while (!stream->gone && pa->context_get_state(stream->context) != PA_CONTEXT_READY)
+        pa->threaded_mainloop_wait(m_mainloop);
+
+    if (!stream->gone) {
+        // Mono at the mixer's rate, asked for a buffer at a time and kept two buffers
+        // ahead: a play is heard within about 15 ms. Playback starts, and starts again
+        // after an underrun, once the two buffers are there, so nothing written is skipped.
+        const pa_sample_spec spec{PA_SAMPLE_S16NE, Mixer::rate, 1};
+        const std::uint32_t bufferBytes = AudioOutput::bufferFrames * frameBytes;
+        pa_buffer_attr attributes{};
+        attributes.maxlength = std::uint32_t(-1);
+        attributes.tlength = 2 * bufferBytes;
+        attributes.prebuf = std::uint32_t(-1);
+        attributes.minreq = bufferBytes;
+        attributes.fragsize = std::uint32_t(-1);
+        stream->stream = pa->stream_new_with_proplist(stream->context, "Vormat", &spec, nullptr, list);
+        if (stream->stream) {
+            pa->stream_set_state_callback(stream->stream, &Stream::streamChanged, stream.get());
+            pa->stream_set_write_callback(stream->stream, &Stream::writeRequested, stream.get());
+            const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+            if (pa->stream_connect_playback(stream->stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
+                stream->gone = true;
+            while (!stream->gone && pa->stream_get_state(stream->stream) != PA_STREAM_READY)
+                pa->threaded_mainloop_wait(m_mainloop);
+        } else {
+            stream->gone = true;
+        }
+    }
+    pa->proplist_free(list);
+    if (deadline)
+        api->time_free(deadline);
+    if (stream->gone)
+        return 0;
+
+    stream->opened = true;
+    const DeviceId id = m_nextId++;
+    m_streams.emplace(id, std::move(stream));
+    return id;
+}
+
+PulseAudioSystem::Stream *PulseAudioSystem::find(DeviceId device) const
+{
+    const auto it = m_streams.find(device);
+    return it == m_streams.end() ? nullptr : it->second.get();
+}
+
+void PulseAudioSystem::resume(DeviceId device)
+{
+    const PulseLibrary &pa = *PulseLibrary::get();
+    MainloopLock lock(pa, m_mainloop);
+    Stream *const stream = find(device);
+    if (!stream || stream->gone || !stream->corked)
+        return;
+    stream->corked = false;
+    // What the server asked for while the stream was corked, filled before it plays, so
+    // that the first buffer carries the play.
+    const std::size_t asked = pa.stream_writable_size(stream->stream);
+    if (asked != std::size_t(-1))
+        stream->write(asked);
+    if (!stream->corked)
+        stream->done(pa.stream_cork(stream->stream, 0, nullptr, nullptr));
+}
+
+// From the source's fill, so under the lock already.
+void PulseAudioSystem::pause(DeviceId device)
+{
+    Stream *const stream = find(device);
+    if (!stream || stream->gone)
+        return;
+    stream->corked = true;
+    const PulseLibrary &pa = stream->pa;
+    stream->done(pa.stream_cork(stream->stream, 1, nullptr, nullptr));
+    // What is queued is silence: dropped, so that a resume is heard at once.
+    stream->done(pa.stream_flush(stream->stream, nullptr, nullptr));
+}
+
+void PulseAudioSystem::close(DeviceId device)
+{
+    MainloopLock lock(*PulseLibrary::get(), m_mainloop);
+    m_streams.erase(device);
+}
+
+// From the source's fill, so under the lock already.
+bool PulseAudioSystem::lost(DeviceId device)
+{
+    const Stream *const stream = find(device);
+    return !stream || stream->gone;
+}
+
+bool PulseAudioSystem::post(std::function<void()> task)
+{
+    try {
+        std::thread(std::move(task)).detach();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
+std::chrono::steady_clock::time_point PulseAudioSystem::now()
+{
+    return std::chrono::steady_clock::now();
+}

@@ -1,0 +1,101 @@
+#include "game/aboutbox.h"
+
+#include "game/windowstyle.h"
+#include "platform/application.h"
+#include "platform/image.h"
+#include "platform/panel.h"
+#include "platform/windowframe.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+namespace {
+// The name and credits start at textLeft; a long credit wraps before the
+// panel's inner margin.
+constexpr int textLeft = 112;
+constexpr int panelMargin = 8;
+
+// Where a text of the box stands and how it lies, always from the top.
+struct TextLook
+{
+    QPoint at;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool bold = false;
+};
+
+QLabel *makeText(QWidget *parent, const char *name, const QString &text, const TextLook &look)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(windowFont(11, look.bold));
+    label->move(look.at);
+    label->setAlignment(look.alignment | Qt::AlignTop);
+    return label;
+}
+
+Image *makeTile(QWidget *parent, const char *name, int value, QRect geometry)
+{
+    auto *tile = new Image(parent);
+    tile->setObjectName(QLatin1String(name));
+    tile->setStretch(true);
+    tile->setPicture(picture(QStringLiteral("block%1").arg(value)));
+    tile->setGeometry(geometry);
+    return tile;
+}
+}  // namespace
+
+AboutBox::AboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("Tietoja Vormasta"));
+    setFont(windowFont(11, false));
+    setBackground(this, QColor(128, 0, 0));
+    setFixedSize(298, 193);
+    // Only the main window's closing ends the program, even while this box is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    m_panel = new Panel(this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    m_panel->setGeometry(8, 8, 281, 153);
+    m_panel->setBevels(Panel::Bevel::Lowered, Panel::Bevel::Raised, 1);
+    m_panel->setColor(QColor(0, 128, 0));
+
+    m_nineTile = makeTile(m_panel, "ProgramIcon", 9, {8, 8, 65, 57});
+
+    m_nameLabel = makeText(m_panel, "ProductName", QStringLiteral("Vormat"),
+                           {.at = {textLeft, 16}, .alignment = Qt::AlignRight, .bold = true});
+    m_nameLabel->adjustSize();
+    m_creditsHeading = makeText(m_panel, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"),
+                                {.at = {textLeft, 40}, .alignment = Qt::AlignRight, .bold = true});
+    m_creditsHeading->adjustSize();
+    m_creditsLabel = makeText(m_panel, "Comments", QStringLiteral("Vormat-tiimi"),
+                              {.at = {textLeft, 64}, .alignment = Qt::AlignRight, .bold = true});
+    m_creditsLabel->setWordWrap(true);  // a long credit wraps within the panel
+    const int room = m_panel->width() - textLeft - panelMargin;
+    m_creditsLabel->setFixedWidth(
+            std::min(room, m_creditsLabel->fontMetrics().horizontalAdvance(m_creditsLabel->text()) + 1));
+    m_creditsLabel->adjustSize();
+
+    m_okButton = new QPushButton(QStringLiteral("SELVÄ!"), this);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setGeometry(111, 164, 75, 25);
+    m_okButton->setFont(windowFont(11, true));
+    m_okButton->setDefault(true);  // Enter presses it
+
+    m_rulesLabel = makeText(m_panel, "Label1",
+                            QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. "
+                                           "Jos tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää "
+                                           "hauskaa..."),
+                            {.at = {13, 96}});
+    m_rulesLabel->resize(257, 49);
+    m_rulesLabel->setWordWrap(true);
+
+    m_fiveTile = makeTile(m_panel, "Image1", 5, {40, 24, 65, 57});
+
+    connect(m_okButton, &QPushButton::clicked, this, [this] { guarded([this] { hide(); }); });
+
+    setFixedFrame(this, Application::title());
+    centreOnScreen(this);
+}

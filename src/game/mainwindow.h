@@ -1,0 +1,100 @@
+// The main window: the board, the score panel and the menu over the rules core.
+// It shows what the game tells it and hands the player's clicks to the game.
+#pragma once
+
+#include "game/soundcues.h"
+#include "rules/game.h"
+#include "rules/gameview.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class AboutBox;
+class Image;
+class MediaPlayer;
+class Panel;
+class QAction;
+class QLabel;
+class RandomSource;
+
+class MainWindow : public QMainWindow, private GameView
+{
+    Q_OBJECT
+
+public:
+    // The board's cells lie cellPitch apart, the first boardMargin in from the
+    // board's corner; a block is a square of blockSize in its cell's corner.
+    static constexpr int cellPitch = 64;
+    static constexpr int boardMargin = 8;
+    static constexpr int blockSize = 60;
+    static constexpr QPoint cellCorner(Game::Cell cell)
+    {
+        return {boardMargin + cellPitch * cell.column, boardMargin + cellPitch * cell.row};
+    }
+
+    // Start-up runs inside the constructor, once every control exists: chance
+    // seeded, the cues opened, the start cue played and a first level dealt.
+    explicit MainWindow(std::unique_ptr<RandomSource> random);
+    MainWindow();  // chance from the clock
+    ~MainWindow() override;
+
+    const Game &game() const { return m_game; }
+
+    // The controls, for tests; each also has the object name the window's
+    // definition gives it.
+    // The block images by the game's block index.
+    const std::array<Image *, Game::blockCount> &blocks() const { return m_blocks; }
+    Image *block(int index) const { return m_blocks.at(index); }
+    Image *titlePicture() const { return m_titlePicture; }
+    Panel *board() const { return m_board; }
+    Panel *scorePanel() const { return m_scorePanel; }
+    QLabel *scoreLabel() const { return m_scoreLabel; }
+    QLabel *levelLabel() const { return m_levelLabel; }
+    QLabel *targetLabel() const { return m_targetLabel; }
+    QLabel *sumLabel() const { return m_sumLabel; }
+    QAction *newGameAction() const { return m_newGameAction; }
+    QAction *quitAction() const { return m_quitAction; }
+    QAction *aboutAction() const { return m_aboutAction; }
+    const SoundCues &cues() const { return m_cues; }
+
+    // The about box "Tietoja" shows, told by whoever builds both windows. Until
+    // then, and once the box is destroyed, "Tietoja" is disabled.
+    void setAboutBox(AboutBox *box);
+    AboutBox *aboutBox() const;
+
+private:
+    void createControls();  // the window's definition, in mainwindowdefinition.cpp
+    void connectEvents();
+
+    void startUp();
+    void newGame();
+    void showAboutBox();
+
+    void scoreChanged(std::int32_t score) override;
+    void levelChanged(std::int32_t level) override;
+    void targetChanged(std::int32_t target) override;
+    void sumChanged(std::int32_t sum) override;
+    void boardChanged() override;
+    void gameOver() override;
+
+    std::unique_ptr<RandomSource> m_random;
+    SoundCues m_cues;
+    Game m_game;
+
+    Image *m_titlePicture = nullptr;
+    Panel *m_board = nullptr;
+    std::array<Image *, Game::blockCount> m_blocks{};
+    Panel *m_scorePanel = nullptr;
+    QLabel *m_scoreLabel = nullptr;
+    QLabel *m_levelLabel = nullptr;
+    QLabel *m_targetLabel = nullptr;
+    QLabel *m_sumLabel = nullptr;
+    QAction *m_newGameAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_aboutAction = nullptr;
+    QPointer<AboutBox> m_aboutBox;
+};

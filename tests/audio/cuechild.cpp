@@ -1,0 +1,46 @@
+// Plays a cue each time a line "play" comes in on standard input, and ends at the end
+// of the input; tst_soundserver drives it while it starts and kills a sound server.
+// Every line is echoed once handled; a line "state" is answered with the output's
+// state first (closed, opening, running or paused).
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
+#include "platform/error.h"
+#include "wavefixtures.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cue.wav");
+    // 0.3 s of a 480 Hz square wave: loud, and unchanged by any resampler on the way.
+    const QByteArray period = wave::frames(50, {8000}, 2) + wave::frames(50, {-8000}, 2);
+    if (!dir.isValid() || !wave::write(path, wave::file(wave::pcm(16), period.repeated(144))))
+        return 2;
+
+    MediaPlayer player;
+    player.setFileName(path);
+    try {
+        player.open();
+        for (std::string line; std::getline(std::cin, line);) {
+            if (line == "play")
+                player.play();
+            if (line == "state") {
+                static const char *const names[] = {"closed", "opening", "running", "paused"};
+                std::printf("state %s\n", names[int(AudioOutput::instance().state())]);
+            }
+            std::puts(line.c_str());
+            std::fflush(stdout);
+        }
+    } catch (const PlatformError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

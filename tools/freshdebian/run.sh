@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a command of the project's, as root, in a fresh minimal Debian 12 made with
+# debootstrap, on a copy of the committed tree without .git, owned by another user:
+# how a newcomer's machine or a release tarball has it. Prints what the command
+# installed, downloaded and took. Needs root and debootstrap; uses this machine's
+# Debian mirror. The first run makes the base system in FOLDER/base.
+# Usage: tools/freshdebian/run.sh FOLDER COMMAND...   e.g. /tmp/fresh scripts/test.sh
+set -euo pipefail
+folder=$(realpath -m "$1")
+shift
+project=$(cd "$(dirname "$0")/../.." && pwd)
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
+
+mkdir -p "$folder"
+[ -d "$folder/base" ] || debootstrap --variant=minbase bookworm "$folder/base" "${mirror:-http://deb.debian.org/debian}"
+
+root=$folder/run
+rm -rf "$root"
+cp -a "$folder/base" "$root"
+[ ! -f /etc/apt/sources.list.d/debian.sources ] || {
+    cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
+    rm -f "$root/etc/apt/sources.list"
+}
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir -p "$root/root/vormat"
+git -C "$project" archive HEAD | tar -x -C "$root/root/vormat"
+chown -R 1000:1000 "$root/root/vormat"
+before=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
+cached=$(du -sm "$root/var/cache/apt/archives" | cut -f1)
+
+mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys"
+mount --rbind /dev "$root/dev"
+trap 'umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || umount -lR "$root/dev" "$root/sys" "$root/proc"' EXIT
+
+start=$(date +%s)
+status=0
+chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c 'cd /root/vormat && "$@"' bash "$@" || status=$?
+seconds=$(($(date +%s) - start))
+
+after=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
+echo "freshdebian: '$*' exited $status after ${seconds} s; installed $((after - before)) packages," \
+    "downloaded $(($(du -sm "$root/var/cache/apt/archives" | cut -f1) - cached)) MB"
+exit "$status"
