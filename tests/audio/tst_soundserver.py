@@ -1,132 +1,239 @@
 #!/usr/bin/env python3
-"""A sound server that comes late, and one that dies mid-cue and comes back: the cues
-played after it is up again reach it. Runs a PulseAudio daemon of its own with a null
-sink, in a private runtime folder, records the sink's monitor, and drives cuechild.
+"""The desktop's sound server as a player has it: cuechild finds it by the default
+socket, $XDG_RUNTIME_DIR/pulse/native, with no PULSE_SERVER and no SDL_AUDIODRIVER.
+Against PulseAudio, or PipeWire with pipewire-pulse and WirePlumber, each with a null
+sink named "cues" whose monitor parec records, it checks that
+  - a server that starts after the game first tried to play is used once it is up;
+  - a server killed (SIGKILL) while a cue sounds, then started again, is used again;
+  - after more than a second of silence the game's stream waits paused (corked) on the
+    server, and the next cue is heard through that same stream, resumed.
 
-Usage: tst_soundserver.py CUECHILD
-Exits 77 (skipped) where no PulseAudio daemon or parec is installed."""
+Usage: tst_soundserver.py pulseaudio|pipewire CUECHILD
+Exits 77 (skipped) where the server's programs, pactl/parec or dbus-daemon are missing.
+
+Each run is a private desktop session: HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME and
+XDG_STATE_HOME in a scratch folder, and a session bus of its own (dbus-daemon on
+$XDG_RUNTIME_DIR/bus, as systemd's user session places it); DISPLAY is dropped so that
+libpulse finds no server named on an X display. Headless, as root, in a container with
+no sound card and no systemd user session:
+  - PulseAudio 16 runs as root (it warns) with -n and three modules: a null sink, the
+    native protocol on its default socket (cookie authentication, the cookie under the
+    shared XDG_CONFIG_HOME) and suspend-on-idle, as a desktop's default.pa loads it.
+  - PipeWire 0.3.65, pipewire-pulse and WirePlumber 0.4 need nothing changed to run as
+    root: only their systemd units refuse root (ConditionUser=!root), and those are not
+    used. WirePlumber finds no devices (no ALSA cards, no udev, no libcamera) and warns;
+    without RTKit on the bus the real-time module keeps normal priority. The null sink
+    comes from a fragment in $XDG_CONFIG_HOME/pipewire/pipewire.conf.d, so that it comes
+    back with the daemon: one made by `pactl load-module` lives in pipewire-pulse on a
+    connection that dies with the daemon.
+  - SIGKILL of the pipewire daemon: WirePlumber exits by itself; pipewire-pulse keeps
+    running and holding the socket, drops its clients ("Connection terminated") and
+    refuses new ones ("Host is down") until the daemon is back. The test restarts
+    pipewire and WirePlumber and leaves pipewire-pulse running, as the user session's
+    units do (only the failed service restarts).
+Every process started here gets SIGKILL when the script ends, however it ends: at the
+end or on SIGTERM through the cleanup, and by the kernel (parent-death signal) if the
+script itself is killed. Every wait is a poll with a deadline."""
 import os
+import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
-import tempfile
 import time
 
+from desktopsound import SERVERS, Failure, Session, die_with_parent, wait_until
+
 SKIP = 77
+CUE_SAMPLES = 14400  # cuechild's cue: 0.3 s at 48 kHz, a square wave at +-8000
 
 
-def wait_until(what, condition, seconds):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise SystemExit(f"FAIL: {what} (waited {seconds} s)")
-        time.sleep(0.05)
+class Child:
+    """cuechild, which plays its cue on each line "play", answers a line "state" with the
+    output's state, and echoes each line once it has handled it."""
 
+    def __init__(self, session, program):
+        self.errors = os.path.join(session.home, "cuechild.log")
+        with open(self.errors, "w") as errors:
+            self.process = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=errors, preexec_fn=die_with_parent)
+        session.processes.append(self.process)
+        session.games.append(self.process)
 
-class Server:
-    def __init__(self, home):
-        self.home = home
-        self.socket = os.path.join(home, "native")
-        self.env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
-                        XDG_CONFIG_HOME=home, PULSE_SERVER="unix:" + self.socket)
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        self.daemon = None
-        self.recorder = None
-        self.recording = None
+    def ask(self, line, answers):
+        """Sends a line and returns the lines the game answers, within a deadline."""
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+        deadline = time.monotonic() + 10
+        got = b""
+        while got.count(b"\n") < answers:
+            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(self.process.stdout.fileno(), 256) if ready else b""
+            if not chunk:
+                raise Failure(f"the game stopped answering (at {line!r}):\n" + open(self.errors).read())
+            got += chunk
+        return got.decode().splitlines()
 
-    def start(self):
-        log = open(os.path.join(self.home, "daemon.log"), "a")
-        self.daemon = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1", "-n",
-             "--load=module-null-sink sink_name=cues",
-             f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.socket}"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=log)
-        wait_until("the daemon's socket", lambda: os.path.exists(self.socket) or self.daemon.poll() is not None, 20)
-        if self.daemon.poll() is not None:
-            raise SystemExit("FAIL: the daemon did not start:\n" + open(log.name).read())
+    def play(self):
+        (echo,) = self.ask("play", 1)
+        if echo != "play":
+            raise Failure(f"the game answered {echo!r} to a play")
 
-    def record(self, name):
-        self.recording = os.path.join(self.home, name)
-        self.recorder = subprocess.Popen(
-            ["parec", "-d", "cues.monitor", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
-             "--latency-msec=20", self.recording], env=self.env, stderr=subprocess.DEVNULL)
+    def state(self):
+        """The output's state, as the game answers a line "state"."""
+        first, echo = self.ask("state", 2)
+        if not first.startswith("state ") or echo != "state":
+            raise Failure(f"the game answered {first!r}, {echo!r} to a question of its state")
+        return first.split()[1]
 
-    def loud(self):
-        """How many loud samples the recording holds so far."""
+    def end(self):
+        self.process.stdin.close()
         try:
-            data = open(self.recording, "rb").read()
-        except FileNotFoundError:
-            return 0
-        samples = struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
-        return sum(1 for s in samples if abs(s) > 4000)
+            status = self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end within 30 s of the end of its input")
+        if status != 0:
+            raise Failure(f"the game exited with {status}:\n" + open(self.errors).read())
 
-    def kill(self):
-        for process in (self.recorder, self.daemon):
-            if process and process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
-        if os.path.exists(self.socket):
-            os.remove(self.socket)
+
+def heard(server, before, seconds):
+    """Whether most of a cue more has reached the monitor, polled for up to the given time."""
+    try:
+        return wait_until("", lambda: server.loud() - before >= CUE_SAMPLES * 2 // 3, seconds)
+    except Failure:
+        return False
+
+
+def heard_after_replays(child, server, what):
+    """Plays until a cue is heard: after a failed open the output tries again only on a play
+    a second or more later, so each play gets longer than that to be heard."""
+    deadline = time.monotonic() + 30
+    plays = 0
+    while time.monotonic() < deadline:
+        before = server.loud()
+        child.play()
+        plays += 1
+        if heard(server, before, 1.5):
+            return plays
+    raise Failure(f"no cue reached {server.name} {what} ({plays} plays in 30 s)")
+
+
+def wait_for_failed_try(child):
+    """Waits until the open that the first play posted has failed and the output is closed
+    again. The server must start only after that, or an open under way could find it up."""
+    seen = []
+
+    def closed():
+        seen.append(child.state())
+        return seen[-1] == "closed"
+    try:
+        wait_until("", closed, 20)
+    except Failure:
+        raise Failure(f"the game's output did not close after an open with no server: {seen[-1]}")
+
+
+def check_late_start(session, server, program):
+    child = Child(session, program)
+    # The game tries to play before any server is up, and goes on.
+    child.play()
+    wait_for_failed_try(child)
+    server.start()
+    server.record()
+    plays = heard_after_replays(child, server, "after it started late")
+    child.end()
+    return f"cues reach {server.name} after it started late ({plays} plays)"
+
+
+def check_killed_mid_cue(session, server, program):
+    child = Child(session, program)
+    heard_after_replays(child, server, "before it was killed")
+    before = server.loud()
+    child.play()
+    wait_until("the cue to sound before the kill", lambda: server.loud() > before, 10, every=0.005)
+    server.kill()
+    if server.loud() - before >= CUE_SAMPLES:
+        raise Failure(f"the cue had ended before {server.name} was killed")
+    child.play()  # no server: the game goes on
+    server.start()
+    server.record()
+    plays = heard_after_replays(child, server, "after it was killed mid-cue and came back")
+    child.end()
+    return f"cues reach {server.name} after it was killed mid-cue and came back ({plays} plays)"
+
+
+def check_pause_and_resume(session, server, program):
+    child = Child(session, program)
+    heard_after_replays(child, server, "before the silence")
+
+    # After a second of silence the stream waits on the server, corked.
+    seen = []
+
+    def corked():
+        seen.append(server.streams())
+        return seen[-1] and len(seen[-1]) == 1 and seen[-1][0][1]
+    try:
+        wait_until("", corked, 10, every=0.1)
+    except Failure:
+        some = next((streams for streams in reversed(seen) if streams), [])
+        raise Failure(f"after a silence the game's stream is not corked on {server.name}: "
+                      f"sink inputs as (index, corked) {seen[-1]}, the last seen {some}")
+    paused = seen[-1][0][0]
+    if child.state() != "paused":
+        raise Failure(f"the server shows the stream corked, but the game's output is {child.state()}")
+
+    # The next cue resumes that stream, and is heard through it.
+    before = server.loud()
+    child.play()
+    if not heard(server, before, 5):
+        raise Failure(f"the cue after the silence was not heard on {server.name}")
+    now = server.streams()
+    if [index for index, _ in now or []] != [paused]:
+        raise Failure(f"the cue after the silence played through a new stream: {paused} was paused, "
+                      f"the server has {now}")
+    child.end()
+    return f"after a silence the game's stream waits corked on {server.name}; the next cue resumes it"
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3 or sys.argv[1] not in SERVERS:
         raise SystemExit(__doc__)
-    if not shutil.which("pulseaudio") or not shutil.which("parec"):
-        print("SKIP: no pulseaudio or parec")
+    kind = SERVERS[sys.argv[1]]
+    missing = [program for program in kind.programs if not shutil.which(program)]
+    if missing:
+        print("SKIP: not installed: " + ", ".join(missing))
         return SKIP
-    home = tempfile.mkdtemp(prefix="vormat-pulse-")
-    server = Server(home)
-    child = subprocess.Popen([sys.argv[1]], env=dict(server.env, SDL_AUDIODRIVER="pulseaudio"),
-                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    # A terminated run still cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
-    def play():
-        child.stdin.write("play\n")
-        child.stdin.flush()
-        if child.stdout.readline() != "play\n":
-            child.kill()
-            raise SystemExit("FAIL: the child stopped taking plays: " + child.stderr.read())
-
-    def heard_after_replays(what):
-        # A failed open is tried again on a play after a short pause: play until heard.
-        deadline = time.monotonic() + 30
-        while server.loud() < 10000:
-            if time.monotonic() > deadline:
-                raise SystemExit(f"FAIL: no cue reached the sound server {what}")
-            play()
-            time.sleep(0.3)
-        print(f"PASS: cues reach the sound server {what}")
-
+    session = Session()
+    passed = failed = 0
     try:
-        # No server yet: the cue has nowhere to go, and the game goes on.
-        play()
-        server.start()
-        server.record("late.raw")
-        heard_after_replays("after it started late")
-
-        # Killed while a cue sounds, then started again.
-        play()
-        server.kill()
-        play()
-        server.start()
-        server.record("back.raw")
-        heard_after_replays("after it died mid-cue and came back")
-
-        child.stdin.close()
-        status = child.wait(30)
-        errors = child.stderr.read()
-        if status != 0:
-            raise SystemExit(f"FAIL: the child exited with {status}:\n{errors}")
-        print("PASS: the child ended cleanly")
+        try:
+            session.start_bus()
+        except Failure as failure:
+            print(f"FAIL: {failure}")
+            return 1
+        server = kind(session)
+        # Each check with a game of its own; the first starts the server.
+        for check in (check_late_start, check_killed_mid_cue, check_pause_and_resume):
+            try:
+                if check is not check_late_start and not server.ready():
+                    server.start()
+                    server.record()
+                print("PASS: " + check(session, server, sys.argv[2]), flush=True)
+                passed += 1
+            except Failure as failure:
+                print(f"FAIL: {failure}", flush=True)
+                failed += 1
+                for log in ("cuechild.log", "pulseaudio.log", "pipewire.log", "pipewire-pulse.log"):
+                    text = session.log(log).strip()
+                    if text:
+                        print(f"--- {log} (its end)\n{text}")
+                session.end_games()
     finally:
-        if child.poll() is None:
-            child.kill()
-        server.kill()
-        shutil.rmtree(home, ignore_errors=True)
-    print("2 passed, 0 failed")
-    return 0
+        session.close()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
