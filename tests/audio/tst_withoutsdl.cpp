@@ -3,8 +3,8 @@
 // CTest runs this with a library in SDL's name that offers nothing ahead of the real one.
 #include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
+#include "openerror.h"
 #include "platform/application.h"
-#include "platform/error.h"
 #include "scriptedaudiosystem.h"
 #include "wavefixtures.h"
 
@@ -17,20 +17,6 @@ class TstWithoutSdl : public QObject
 private slots:
     void cueNeedingConversionIsRefusedByName();
 };
-
-namespace {
-
-QString openError(MediaPlayer &player)
-{
-    try {
-        player.open();
-    } catch (const PlatformError &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
-
-}  // namespace
 
 void TstWithoutSdl::cueNeedingConversionIsRefusedByName()
 {

@@ -3,8 +3,8 @@
 // under LANG=C.
 #include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
+#include "openerror.h"
 #include "platform/application.h"
-#include "platform/error.h"
 #include "scriptedaudiosystem.h"
 
 #include <QtTest>
@@ -16,20 +16,6 @@ class TstLanguage : public QObject
 private slots:
     void messagesFollowTheLocale();
 };
-
-namespace {
-
-QString openError(MediaPlayer &player)
-{
-    try {
-        player.open();
-    } catch (const PlatformError &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
-
-}  // namespace
 
 void TstLanguage::messagesFollowTheLocale()
 {
