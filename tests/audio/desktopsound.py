@@ -208,6 +208,12 @@ class PipeWire(Server):
         os.makedirs(folder)
         with open(os.path.join(folder, "cues.conf"), "w") as fragment:
             fragment.write(self.FRAGMENT)
+        # No Bluetooth here. Its monitor would load WirePlumber's logind module, which
+        # ends WirePlumber where no systemd-logind runs (a chroot, a container).
+        folder = os.path.join(session.env["XDG_CONFIG_HOME"], "wireplumber", "bluetooth.lua.d")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "60-no-bluetooth.lua"), "w") as fragment:
+            fragment.write("bluez_monitor.enabled = false\n")
 
     def start(self):
         self.daemon = self.session.spawn(["pipewire"], log="pipewire.log")
