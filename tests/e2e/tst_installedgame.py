@@ -22,7 +22,8 @@ from screen import GameScreen, NumberReader  # noqa: E402
 
 WINDOW_TIMEOUT = 30  # start-up, generous for sanitizer builds
 CHANGE_TIMEOUT = 10
-QUIT_WITHIN = 1.0
+# A hang, not a speed: how fast quitting is, bench/run.py measures.
+QUIT_HANG = 10
 
 
 def qt_env(display):
@@ -110,13 +111,12 @@ class Game:
     def quit(self):
         clicked = self.menu("Lopeta")
         try:
-            status = self.process.wait(timeout=QUIT_WITHIN * 10)
+            status = self.process.wait(timeout=QUIT_HANG)
         except subprocess.TimeoutExpired:
             raise TestFailure('"Lopeta" did not end the program') from None
         took = time.monotonic() - clicked
         print(f'"Lopeta" ended the program in {took:.2f} s with status {status}', flush=True)
         expect(status == 0, f'"Lopeta" ended the program with status {status}')
-        expect(took <= QUIT_WITHIN, f'"Lopeta" took {took:.2f} s to end the program')
 
     def kill(self):
         # SIGTERM ends the game within milliseconds; SIGKILL only if it should not.
