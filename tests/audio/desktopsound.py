@@ -9,8 +9,12 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
-import time
+
+# The bounded wait and the failure the end-to-end tests use, from tools/xdisplay.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from xdisplay import Failure, wait_for  # noqa: E402
 
 SINK = "cues"
 LOUD = 4000  # a sample louder than this is sound, not noise
@@ -22,19 +26,8 @@ def die_with_parent():
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-class Failure(Exception):
-    pass
-
-
 def wait_until(what, condition, seconds, every=0.05):
-    deadline = time.monotonic() + seconds
-    while True:
-        found = condition()
-        if found:
-            return found
-        if time.monotonic() > deadline:
-            raise Failure(f"{what} (waited {seconds} s)")
-        time.sleep(every)
+    return wait_for(what, condition, seconds, every)
 
 
 class Session:
