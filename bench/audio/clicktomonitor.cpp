@@ -98,7 +98,7 @@ void signalLoop(pa_stream *, void *loop)
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
 }
 
-const pa_sample_spec spec = {PA_SAMPLE_S16LE, rate, 1};
+const pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, rate, 1};
 
 // The record stream on the monitor: when the first loud sample after arming was read.
 struct Recorder
@@ -114,7 +114,7 @@ struct Recorder
     {
         intervals.reserve(1 << 20);
         pa_threaded_mainloop_lock(pulse.loop);
-        stream = pa_stream_new(pulse.context, "monitor", &spec, nullptr);
+        stream = pa_stream_new(pulse.context, "monitor", &sampleFormat, nullptr);
         pa_stream_set_state_callback(stream, signalLoop, pulse.loop);
         pa_stream_set_read_callback(
                 stream, [](pa_stream *s, size_t, void *self) { static_cast<Recorder *>(self)->read(s); }, this);
@@ -161,7 +161,7 @@ struct FloorStream
     {
         pulse = &p;
         pa_threaded_mainloop_lock(pulse->loop);
-        stream = pa_stream_new(pulse->context, "floor", &spec, nullptr);
+        stream = pa_stream_new(pulse->context, "floor", &sampleFormat, nullptr);
         pa_stream_set_state_callback(stream, signalLoop, pulse->loop);
         pa_stream_set_write_callback(
                 stream,

@@ -198,7 +198,7 @@ AudioSystem::DeviceId PulseAudioSystem::open(Source &source)
         // Mono at the mixer's rate, asked for a buffer at a time and kept two buffers
         // ahead: a play is heard within about 15 ms. Playback starts, and starts again
         // after an underrun, once the two buffers are there, so nothing written is skipped.
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, Mixer::rate, 1};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, Mixer::rate, 1};
         const std::uint32_t bufferBytes = bufferFrames * frameBytes;
         pa_buffer_attr attributes{};
         attributes.maxlength = std::uint32_t(-1);
@@ -206,7 +206,7 @@ AudioSystem::DeviceId PulseAudioSystem::open(Source &source)
         attributes.prebuf = std::uint32_t(-1);
         attributes.minreq = bufferBytes;
         attributes.fragsize = std::uint32_t(-1);
-        stream->stream = pa->stream_new_with_proplist(stream->context, "Vormat", &spec, nullptr, list);
+        stream->stream = pa->stream_new_with_proplist(stream->context, "Vormat", &sampleFormat, nullptr, list);
         if (stream->stream) {
             pa->stream_set_state_callback(stream->stream, &Stream::streamChanged, stream.get());
             pa->stream_set_write_callback(stream->stream, &Stream::writeRequested, stream.get());
