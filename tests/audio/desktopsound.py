@@ -37,6 +37,9 @@ class Session:
         self.home = tempfile.mkdtemp(prefix="vormat-sound-")
         self.runtime = os.path.join(self.home, "runtime")
         os.mkdir(self.runtime, 0o700)
+        # What a developer's own session would otherwise hand the game and the servers
+        # (its server, its sink, a forced SDL driver, its display and bus) is left out:
+        # the game finds this session's server as a player's game finds theirs.
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("PULSE_SERVER", "PULSE_SINK", "PULSE_COOKIE", "SDL_AUDIODRIVER", "DISPLAY",
                                  "WAYLAND_DISPLAY", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR",

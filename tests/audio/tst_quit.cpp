@@ -30,12 +30,19 @@ void TstQuit::exitsCleanly_data()
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QString>("driver");
 
+    // SDL's dummy driver plays in real time without a sound card, and its disk driver
+    // writes what it plays to a file, where the cue cut off at the close can be seen:
+    // both give a device on any machine, which the hung callback and close need.
     for (const char *driver : {"dummy", "disk"}) {
         // All four cues sounding; a player never opened; the audio thread hung inside a
         // callback; a device's close that never ends.
         for (const char *scenario : {"sounding", "unopened player", "stuck callback", "stuck close"})
             QTest::addRow("%s, %s", scenario, driver) << scenario << driver;
     }
+    // Nothing forced, as a player's machine has it: whatever sound the machine offers,
+    // and none at all on one without a sound server or card.
+    for (const char *scenario : {"sounding", "unopened player"})
+        QTest::addRow("%s, nothing forced", scenario) << scenario << QString();
 }
 
 void TstQuit::exitsCleanly()
@@ -46,7 +53,10 @@ void TstQuit::exitsCleanly()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("SDL_AUDIODRIVER", driver);
+    if (driver.isEmpty())
+        environment.remove("SDL_AUDIODRIVER");
+    else
+        environment.insert("SDL_AUDIODRIVER", driver);
     environment.insert("SDL_DISKAUDIOFILE", dir.filePath("output.raw"));
     QProcess child;
     child.setProcessEnvironment(environment);

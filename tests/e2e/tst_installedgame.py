@@ -35,6 +35,8 @@ def qt_env(display):
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env = dict(display.env, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:",
                XDG_RUNTIME_DIR=runtime)
+    # Settings a developer's session may carry and a player's does not: the program
+    # runs with nothing forced.
     for name in ("SDL_AUDIODRIVER", "PULSE_SERVER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                  "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
         env.pop(name, None)
