@@ -15,6 +15,8 @@ namespace {
 
 constexpr int bufferFrames = 256;
 using Buffer = std::array<std::int16_t, bufferFrames>;
+// The clock stands still: every buffer is mixed the moment its play is asked.
+constexpr Mixer::Clock::time_point now{};
 
 // What mixing a buffer must give: the voices' samples from their positions, summed
 // and clipped once.
@@ -43,10 +45,10 @@ std::string play(const std::shared_ptr<const Sound> &sound)
     const Mixer::VoiceId first = mixer.add(sound);
     Buffer out;
 
-    mixer.play(first);
+    mixer.play(first, now);
     std::size_t at = 0;
     for (int buffer = 0; buffer < 3; ++buffer) {
-        const bool sounded = mixer.mix(out.data(), bufferFrames);
+        const bool sounded = mixer.mix(out.data(), bufferFrames, now);
         if (sounded != (at < length))
             return "mix reported sound wrongly";
         if (!mixedAsExpected(out, *sound, {at}))
@@ -57,14 +59,14 @@ std::string play(const std::shared_ptr<const Sound> &sound)
     }
 
     mixer.stop(first);
-    if (mixer.mix(out.data(), bufferFrames) || mixer.position(first) != std::int64_t(at))
+    if (mixer.mix(out.data(), bufferFrames, now) || mixer.position(first) != std::int64_t(at))
         return "a stopped voice moved";
 
     const Mixer::VoiceId second = mixer.add(sound);
-    mixer.play(first);  // at its end it starts over, else it carries on
-    mixer.play(second);
+    mixer.play(first, now);  // at its end it starts over, else it carries on
+    mixer.play(second, now);
     const std::size_t firstAt = at == length ? 0 : at;
-    mixer.mix(out.data(), bufferFrames);
+    mixer.mix(out.data(), bufferFrames, now);
     if (!mixedAsExpected(out, *sound, {firstAt, 0}))
         return "two voices mixed wrongly";
 
@@ -73,7 +75,7 @@ std::string play(const std::shared_ptr<const Sound> &sound)
         return "rewind left the voice moving";
     mixer.remove(first);
     mixer.remove(second);
-    if (mixer.anyPlaying() || mixer.mix(out.data(), bufferFrames))
+    if (mixer.anyPlaying() || mixer.mix(out.data(), bufferFrames, now))
         return "removed voices still sound";
     return {};
 }

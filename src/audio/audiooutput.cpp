@@ -14,16 +14,17 @@ struct AudioOutput::Device final : AudioSystem::Source
         : output(output)
     {
     }
-    void fill(std::int16_t *out, int frames) override;
+    bool fill(std::int16_t *out, int frames) override;
     void lost() override;
 
     AudioOutput &output;
     AudioSystem::DeviceId id = 0;
-    bool canPause = false;  // set before it first calls back
+    AudioSystem::Traits traits;  // set before it first calls back
     // Whether it is the output's device: from when its open is taken in until it is
-    // retired. A loss reported before then is not heard; the device then never calls
-    // back, and the next play finds it stalled. Set under m_mutex.
+    // retired. Set under m_mutex.
     std::atomic<bool> live{false};
+    // Its system reported it lost, maybe before its open was taken in. Under m_mutex.
+    bool reportedLost = false;
     // When it last called back, or was last resumed.
     std::atomic<Clock::rep> lastCallback{0};
     // Only the callback touches this.
@@ -43,10 +44,14 @@ AudioOutput::~AudioOutput()
     }
 }
 
-void AudioOutput::start()
+void AudioOutput::play(Mixer::VoiceId voice)
 {
+    // The voice is set playing first: should the output find it has no device, it
+    // then finishes this voice along with the others.
+    const Clock::time_point now = m_system.now();
+    m_mixer.play(voice, now);
     std::lock_guard lock(m_mutex);
-    carryOut(m_life.play(m_mixer.anyPlaying(), m_system.now()));
+    carryOut(m_life.play(m_mixer.anyPlaying(), now));
 }
 
 void AudioOutput::hold()
@@ -93,12 +98,17 @@ void AudioOutput::carryOut(Life::Then then)
             m_life.closeNotPosted(*device);
     }
     if (then.open && !m_system.post([this] { openDevice(); }))
-        carryOut(m_life.openNotPosted(m_system.now()));
+        carryOut(m_life.openNotPosted());
     if (then.resume) {
         // Only the id: the device may be lost, closed and gone by the time this runs.
         const AudioSystem::DeviceId id = then.resume->id;
         if (!m_system.post([this, id] { m_system.resume(id); }))
             carryOut(m_life.resumeNotPosted());
+    }
+    if (then.bringForward) {
+        // The play is mixed by the next callback all the same if this cannot be posted.
+        const AudioSystem::DeviceId id = then.bringForward->id;
+        m_system.post([this, id] { m_system.bringForward(id); });
     }
     if (then.finishAll)
         m_mixer.finishAll();
@@ -116,17 +126,22 @@ void AudioOutput::openDevice()
         }
         device->id = m_system.open(*device);
         if (device->id != 0)
-            device->canPause = m_system.canPause(device->id);
+            device->traits = m_system.traits(device->id);
 
         std::lock_guard lock(m_mutex);
         if (device->id != 0) {
-            m_life.openGives(*device, m_system.now());
-            id = device.release()->id;  // the output's from now on
+            const Life::Then then = m_life.openGives(*device, m_system.now());
+            Device *const given = device.release();  // the output's from now on
+            if (!given->live) {
+                carryOut(then);  // lost already: its close is posted
+                return;
+            }
+            id = given->id;
             break;
         }
         // Drivers with a single output (SDL's dummy and disk drivers among them) refuse a
         // new device while the last one is still closing.
-        const Life::Then then = m_life.openRefused(closedBefore, m_system.now());
+        const Life::Then then = m_life.openRefused(closedBefore);
         if (!then.openAgain) {
             carryOut(then);
             return;
@@ -146,12 +161,13 @@ void AudioOutput::closeDevice(Device *device)
     carryOut(m_life.deviceClosed());
 }
 
-void AudioOutput::Device::fill(std::int16_t *out, int frames)
+bool AudioOutput::Device::fill(std::int16_t *out, int frames)
 {
     bool sounded = false;
     if (live) {
-        lastCallback = output.m_system.now().time_since_epoch().count();
-        sounded = output.m_mixer.mix(out, frames);
+        const Clock::time_point now = output.m_system.now();
+        lastCallback = now.time_since_epoch().count();
+        sounded = output.m_mixer.mix(out, frames, now);
         silentBuffers = sounded ? 0 : silentBuffers + 1;
         const bool gone = output.m_system.lost(id);
         if (gone || silentBuffers >= idleBuffers) {
@@ -160,8 +176,7 @@ void AudioOutput::Device::fill(std::int16_t *out, int frames)
             {
                 std::lock_guard lock(output.m_mutex);
                 const bool playing = output.m_mixer.anyPlaying();
-                const Life::Then then = gone ? output.m_life.lost(*this, playing, output.m_system.now())
-                                             : output.m_life.quiet(*this, playing);
+                const Life::Then then = gone ? output.m_life.lost(*this, playing) : output.m_life.quiet(*this, playing);
                 pause = then.pause;
                 output.carryOut(then);
             }
@@ -175,12 +190,14 @@ void AudioOutput::Device::fill(std::int16_t *out, int frames)
     }
     if (const MixObserver observer = output.m_observer.load(std::memory_order_relaxed))
         observer(sounded, !live);
+    return sounded;
 }
 
 void AudioOutput::Device::lost()
 {
     std::lock_guard lock(output.m_mutex);
-    output.carryOut(output.m_life.lost(*this, output.m_mixer.anyPlaying(), output.m_system.now()));
+    reportedLost = true;
+    output.carryOut(output.m_life.lost(*this, output.m_mixer.anyPlaying()));
 }
 
 // The transitions. A play racing with a device's going quiet or being lost either keeps
@@ -193,15 +210,17 @@ auto AudioOutput::Life::play(bool playing, Clock::time_point now) -> Then
 {
     switch (m_phase) {
     case Phase::Closed:
-        return beginOpen({}, now);
+        return beginOpen({});
     case Phase::OpenHeld:
     case Phase::Opening:
     case Phase::OpenAfterClose:
         return {};
     case Phase::Running: {
         const Clock::time_point last{Clock::duration(m_device->lastCallback.load())};
-        if (now - last > stallAfter)
-            return lost(*m_device, playing, now);
+        if (!m_device->traits.reportsLoss && now - last > stallAfter)
+            return lost(*m_device, playing);
+        if (m_device->traits.bringsForward)
+            return {.bringForward = m_device};
         return {};
     }
     case Phase::Paused:
@@ -221,15 +240,21 @@ auto AudioOutput::Life::release() -> Then
     return {.open = true};
 }
 
-void AudioOutput::Life::openGives(Device &device, Clock::time_point now)
+auto AudioOutput::Life::openGives(Device &device, Clock::time_point now) -> Then
 {
+    if (device.reportedLost) {
+        // Its server ended it as it was made: no sound to be had from it.
+        ++m_closing;
+        return failOpen({.close = &device});
+    }
     m_phase = Phase::Running;
     m_device = &device;
     device.live = true;
     device.lastCallback = now.time_since_epoch().count();
+    return {};
 }
 
-auto AudioOutput::Life::openRefused(unsigned closedBefore, Clock::time_point now) -> Then
+auto AudioOutput::Life::openRefused(unsigned closedBefore) -> Then
 {
     if (m_closing > 0) {
         m_phase = Phase::OpenAfterClose;
@@ -237,7 +262,7 @@ auto AudioOutput::Life::openRefused(unsigned closedBefore, Clock::time_point now
     }
     if (m_closed != closedBefore)
         return {.openAgain = true};
-    return failOpen(now);
+    return failOpen({});
 }
 
 auto AudioOutput::Life::deviceClosed() -> Then
@@ -254,32 +279,33 @@ auto AudioOutput::Life::quiet(Device &device, bool playing) -> Then
 {
     if (!device.live || playing)
         return {};
-    if (!device.canPause)
+    if (!device.traits.pauses)
         return retire(device);
     m_phase = Phase::Paused;
     return {.pause = true};
 }
 
-auto AudioOutput::Life::lost(Device &device, bool playing, Clock::time_point now) -> Then
+auto AudioOutput::Life::lost(Device &device, bool playing) -> Then
 {
     if (!device.live)
         return {};
     const Then then = retire(device);
-    return playing ? beginOpen(then, now) : then;
+    return playing ? beginOpen(then) : then;
 }
 
-auto AudioOutput::Life::openNotPosted(Clock::time_point now) -> Then
+auto AudioOutput::Life::openNotPosted() -> Then
 {
-    return failOpen(now);
+    return failOpen({});
 }
 
 // The device is left open rather than closed here, which from its own callback would
-// wait for itself. Unless another device is on its way, it stays the output's, so that
-// a driver with a single output still plays; it is given up again later.
+// wait for itself. Unless it is lost or another device is on its way, it stays the
+// output's, so that a driver with a single output still plays; it is given up again
+// later.
 void AudioOutput::Life::closeNotPosted(Device &device)
 {
     --m_closing;
-    if (m_phase != Phase::Closed)
+    if (m_phase != Phase::Closed || device.reportedLost)
         return;
     m_phase = Phase::Running;
     m_device = &device;
@@ -292,13 +318,8 @@ auto AudioOutput::Life::resumeNotPosted() -> Then
     return {.finishAll = true};
 }
 
-auto AudioOutput::Life::beginOpen(Then then, Clock::time_point now) -> Then
+auto AudioOutput::Life::beginOpen(Then then) -> Then
 {
-    if (now < m_retryAt) {
-        // No sound to be had just now: what was asked to play has played, silently.
-        then.finishAll = true;
-        return then;
-    }
     if (m_held) {
         m_phase = Phase::OpenHeld;
     } else {
@@ -308,13 +329,13 @@ auto AudioOutput::Life::beginOpen(Then then, Clock::time_point now) -> Then
     return then;
 }
 
-// No sound to be had: what was asked to play has played, silently, and plays count as
-// played at once until it is time to try again.
-auto AudioOutput::Life::failOpen(Clock::time_point now) -> Then
+// No sound to be had just now: what was asked to play has played, silently. The next
+// play tries again.
+auto AudioOutput::Life::failOpen(Then then) -> Then
 {
     m_phase = Phase::Closed;
-    m_retryAt = now + retryAfter;
-    return {.finishAll = true};
+    then.finishAll = true;
+    return then;
 }
 
 auto AudioOutput::Life::retire(Device &device) -> Then

@@ -17,14 +17,15 @@ ChoosingAudioSystem::ChoosingAudioSystem(std::vector<AudioSystem *> systems)
 AudioSystem &ChoosingAudioSystem::forThisMachine()
 {
     static AudioSystem *const system = []() -> AudioSystem * {
-        auto *const sdl = new SdlAudioSystem;
 #ifdef Q_OS_LINUX
         // A user who names an SDL driver wants SDL, and so do the tests that choose
-        // SDL's dummy or disk driver this way.
+        // SDL's dummy or disk driver this way. Otherwise SDL is asked only for what
+        // the sound server's path cannot reach: SDL's own drivers for PulseAudio and
+        // PipeWire would meet the same server, and some server states crash them.
         if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-            return new ChoosingAudioSystem({new PulseAudioSystem, sdl});
+            return new ChoosingAudioSystem({new PulseAudioSystem, new SdlAudioSystem(SdlAudioSystem::Driver::Alsa)});
 #endif
-        return sdl;
+        return new SdlAudioSystem(SdlAudioSystem::Driver::Default);
     }();
     return *system;
 }
@@ -34,8 +35,11 @@ AudioSystem::DeviceId ChoosingAudioSystem::open(Source &source)
     for (std::size_t index = 0; index < m_systems.size(); ++index) {
         AudioSystem &system = *m_systems[index];
         const DeviceId device = system.open(source);
-        if (device == 0)
+        if (device == 0) {
+            if (system.presentAtLastOpen())
+                return 0;
             continue;
+        }
         if (device != ownId(device)) {
             system.close(device);  // no room for the index; never seen from a real system
             continue;
@@ -45,9 +49,9 @@ AudioSystem::DeviceId ChoosingAudioSystem::open(Source &source)
     return 0;
 }
 
-bool ChoosingAudioSystem::canPause(DeviceId device)
+AudioSystem::Traits ChoosingAudioSystem::traits(DeviceId device)
 {
-    return systemOf(device).canPause(ownId(device));
+    return systemOf(device).traits(ownId(device));
 }
 
 void ChoosingAudioSystem::resume(DeviceId device)
@@ -58,6 +62,11 @@ void ChoosingAudioSystem::resume(DeviceId device)
 void ChoosingAudioSystem::pause(DeviceId device)
 {
     systemOf(device).pause(ownId(device));
+}
+
+void ChoosingAudioSystem::bringForward(DeviceId device)
+{
+    systemOf(device).bringForward(ownId(device));
 }
 
 void ChoosingAudioSystem::close(DeviceId device)

@@ -14,14 +14,18 @@ public:
     explicit ChoosingAudioSystem(std::vector<AudioSystem *> systems);
 
     // The one the game plays through, never destroyed. On Linux the desktop's sound
-    // server, and SDL where none answers (ALSA directly); SDL elsewhere, and wherever
-    // the user has asked SDL for a driver of theirs (SDL_AUDIODRIVER).
+    // server, and where none is there, SDL on ALSA (a sound card played directly); SDL
+    // elsewhere, and wherever the user has asked SDL for a driver of theirs
+    // (SDL_AUDIODRIVER).
     static AudioSystem &forThisMachine();
 
+    // A system that is there but gives no device ends the search: the ones after it
+    // would go through the same server, or fight it for the sound card.
     DeviceId open(Source &source) override;
-    bool canPause(DeviceId device) override;
+    Traits traits(DeviceId device) override;
     void resume(DeviceId device) override;
     void pause(DeviceId device) override;
+    void bringForward(DeviceId device) override;
     void close(DeviceId device) override;
     bool lost(DeviceId device) override;
     bool post(std::function<void()> task) override;

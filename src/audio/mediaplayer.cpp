@@ -55,11 +55,7 @@ void MediaPlayer::open()
 
 void MediaPlayer::play()
 {
-    const Voice &voice = openVoice();
-    // The voice is set playing before the output is started: should the output find it
-    // has no device, it then finishes this voice along with the others.
-    voice.mixer.play(voice.id);
-    m_output.start();
+    m_output.play(openVoice().id);
 }
 
 void MediaPlayer::stop()

@@ -22,12 +22,14 @@ void Mixer::remove(VoiceId id)
     }
 }
 
-void Mixer::play(VoiceId id)
+void Mixer::play(VoiceId id, Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
     if (Voice *voice = find(id)) {
         if (voice->position >= voice->sound->size())
             voice->position = 0;
+        if (!voice->playing)
+            voice->due = now;
         voice->playing = true;
     }
 }
@@ -86,7 +88,7 @@ bool Mixer::anyPlaying() const
     return std::any_of(m_voices.begin(), m_voices.end(), [](const Voice &voice) { return voice.playing; });
 }
 
-bool Mixer::mix(std::int16_t *out, int frames)
+bool Mixer::mix(std::int16_t *out, int frames, Clock::time_point now)
 {
     // Summed in 32 bits a block at a time, so that overlapping voices clip once, at the end.
     constexpr int blockFrames = 256;
@@ -94,6 +96,16 @@ bool Mixer::mix(std::int16_t *out, int frames)
     bool sounded = false;
 
     std::lock_guard lock(m_mutex);
+    for (Voice &voice : m_voices) {
+        if (!voice.playing)
+            continue;
+        if (now - voice.due > tooLate) {
+            voice.position = voice.sound->size();
+            voice.playing = false;
+        } else {
+            voice.due = now;
+        }
+    }
     for (int done = 0; done < frames;) {
         const int count = std::min(blockFrames, frames - done);
         std::fill_n(sum, count, 0);

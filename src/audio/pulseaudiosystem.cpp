@@ -13,11 +13,15 @@
 
 namespace {
 
-// A server that has not answered by then is taken as not there: the next system is
-// tried, and this one again on a later open.
+// A server that has not answered by then cannot play just now; it is tried again on a
+// later open.
 constexpr pa_usec_t answerWithin = 1'000'000;
 
 constexpr std::size_t frameBytes = sizeof(std::int16_t);
+
+// The most a play brought forward rewrites of what is queued ahead of it: 43 ms, more
+// than any server we know queues for a stream that asks for 10.7 ms.
+constexpr int rewriteFrames = 8 * AudioSystem::bufferFrames;
 
 class MainloopLock
 {
@@ -81,7 +85,12 @@ struct PulseAudioSystem::Stream
     static void streamChanged(pa_stream *stream, void *userdata);
     static void writeRequested(pa_stream *stream, std::size_t bytes, void *userdata);
     static void timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *stream);
+    static void uncorked(pa_stream *stream, int success, void *userdata);
+    static void answered(pa_stream *stream, int success, void *userdata);
     void write(std::size_t bytes);
+    void writeAsked();
+    void rewriteQueuedSilence();
+    void fill(std::int16_t *buffer, int frames);
     void fail();
     void done(pa_operation *operation) const
     {
@@ -96,7 +105,11 @@ struct PulseAudioSystem::Stream
     pa_stream *stream = nullptr;
     bool opened = false;  // handed out by open; its loss is then the source's to hear
     bool corked = true;
-    bool gone = false;  // failed, lost, or the server did not answer in time
+    bool gone = false;                    // failed, lost, or the server did not answer in time
+    bool reached = false;                 // a server took the connection and began to answer
+    bool late = false;                    // the server did not answer in time
+    int queuedFrames = 2 * bufferFrames;  // the most the server keeps queued, as granted
+    int framesSinceSound = 0;             // written since the last buffer that sounded
 };
 
 void PulseAudioSystem::Stream::fail()
@@ -111,7 +124,10 @@ void PulseAudioSystem::Stream::fail()
 void PulseAudioSystem::Stream::contextChanged(pa_context *context, void *userdata)
 {
     auto *self = static_cast<Stream *>(userdata);
-    if (!PA_CONTEXT_IS_GOOD(self->pa.context_get_state(context)))
+    const pa_context_state_t state = self->pa.context_get_state(context);
+    if (state == PA_CONTEXT_AUTHORIZING)
+        self->reached = true;
+    if (!PA_CONTEXT_IS_GOOD(state))
         self->fail();
     self->pa.threaded_mainloop_signal(self->mainloop, 0);
 }
@@ -127,6 +143,7 @@ void PulseAudioSystem::Stream::streamChanged(pa_stream *stream, void *userdata)
 void PulseAudioSystem::Stream::timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
 {
     auto *self = static_cast<Stream *>(userdata);
+    self->late = true;
     self->fail();
     self->pa.threaded_mainloop_signal(self->mainloop, 0);
 }
@@ -134,6 +151,21 @@ void PulseAudioSystem::Stream::timedOut(pa_mainloop_api *, pa_time_event *, cons
 void PulseAudioSystem::Stream::writeRequested(pa_stream *, std::size_t bytes, void *userdata)
 {
     static_cast<Stream *>(userdata)->write(bytes);
+}
+
+void PulseAudioSystem::Stream::uncorked(pa_stream *, int, void *userdata)
+{
+    static_cast<Stream *>(userdata)->writeAsked();
+}
+
+void PulseAudioSystem::Stream::answered(pa_stream *, int, void *userdata)
+{
+    static_cast<Stream *>(userdata)->rewriteQueuedSilence();
+}
+
+void PulseAudioSystem::Stream::fill(std::int16_t *buffer, int frames)
+{
+    framesSinceSound = source.fill(buffer, frames) ? 0 : framesSinceSound + frames;
 }
 
 // Fills what the server asks for a buffer at a time, as the output counts its silence in
@@ -144,7 +176,7 @@ void PulseAudioSystem::Stream::write(std::size_t bytes)
     std::int16_t buffer[bufferFrames];
     while (!corked && !gone && bytes >= frameBytes) {
         const int frames = int(std::min<std::size_t>(bufferFrames, bytes / frameBytes));
-        source.fill(buffer, frames);
+        fill(buffer, frames);
         // Paused by that fill, on a buffer of silence: none of it needs playing.
         if (corked || gone)
             return;
@@ -154,11 +186,40 @@ void PulseAudioSystem::Stream::write(std::size_t bytes)
     }
 }
 
+// What the server asked for while the stream was corked.
+void PulseAudioSystem::Stream::writeAsked()
+{
+    if (corked || gone)
+        return;
+    const std::size_t asked = pa.stream_writable_size(stream);
+    if (asked != std::size_t(-1))
+        write(asked);
+}
+
+// Where all that is queued ahead is silence, what the source has now is written from
+// the read index on in its place: the server plays it next (PulseAudio rewinds its sink
+// for it), instead of after the silence. The queue is as long as what is written here,
+// so the server asks for the rest as before.
+void PulseAudioSystem::Stream::rewriteQueuedSilence()
+{
+    if (corked || gone || framesSinceSound < queuedFrames)
+        return;
+    std::int16_t buffer[rewriteFrames];
+    const int frames = std::min(queuedFrames, rewriteFrames);
+    for (int done = 0; done < frames; done += bufferFrames) {
+        fill(buffer + done, std::min(bufferFrames, frames - done));
+        if (corked || gone)
+            return;
+    }
+    pa.stream_write(stream, buffer, std::size_t(frames) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
+}
+
 PulseAudioSystem::PulseAudioSystem() = default;
 PulseAudioSystem::~PulseAudioSystem() = default;
 
 AudioSystem::DeviceId PulseAudioSystem::open(Source &source)
 {
+    m_presentAtLastOpen = false;
     const PulseLibrary *pa = PulseLibrary::get();
     if (!pa)
         return 0;
@@ -222,9 +283,12 @@ AudioSystem::DeviceId PulseAudioSystem::open(Source &source)
     pa->proplist_free(list);
     if (deadline)
         api->time_free(deadline);
+    m_presentAtLastOpen = stream->reached || stream->late;
     if (stream->gone)
         return 0;
 
+    if (const pa_buffer_attr *granted = pa->stream_get_buffer_attr(stream->stream))
+        stream->queuedFrames = std::max(1, int(granted->tlength / frameBytes));
     stream->opened = true;
     const DeviceId id = m_nextId++;
     m_streams.emplace(id, std::move(stream));
@@ -237,6 +301,9 @@ PulseAudioSystem::Stream *PulseAudioSystem::find(DeviceId device) const
     return it == m_streams.end() ? nullptr : it->second.get();
 }
 
+// What the server asked for while the stream was corked is filled once it has answered
+// the uncork: a server that does not answer (stopped, say) is sent nothing it would play
+// late when it wakes, and the mixer drops what has waited too long by then.
 void PulseAudioSystem::resume(DeviceId device)
 {
     const PulseLibrary &pa = *PulseLibrary::get();
@@ -245,13 +312,18 @@ void PulseAudioSystem::resume(DeviceId device)
     if (!stream || stream->gone || !stream->corked)
         return;
     stream->corked = false;
-    // What the server asked for while the stream was corked, filled before it plays, so
-    // that the first buffer carries the play.
-    const std::size_t asked = pa.stream_writable_size(stream->stream);
-    if (asked != std::size_t(-1))
-        stream->write(asked);
-    if (!stream->corked)
-        stream->done(pa.stream_cork(stream->stream, 0, nullptr, nullptr));
+    stream->done(pa.stream_cork(stream->stream, 0, &Stream::uncorked, stream));
+}
+
+// Once the server has answered, for the same reason as a resume.
+void PulseAudioSystem::bringForward(DeviceId device)
+{
+    const PulseLibrary &pa = *PulseLibrary::get();
+    MainloopLock lock(pa, m_mainloop);
+    Stream *const stream = find(device);
+    if (!stream || stream->gone || stream->corked || stream->framesSinceSound < stream->queuedFrames)
+        return;
+    stream->done(pa.stream_update_timing_info(stream->stream, &Stream::answered, stream));
 }
 
 // From the source's fill, so under the lock already.

@@ -5,6 +5,7 @@
 
 #include "audio/audiosystem.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -19,10 +20,15 @@ public:
 
     // Fails at once where no server answers: none is started for it.
     DeviceId open(Source &source) override;
-    // A corked stream costs the process no wake-ups.
-    bool canPause(DeviceId) override { return true; }
+    // Where a server took the connection, whether or not it could play (no sink, say)
+    // or answered in time.
+    bool presentAtLastOpen() override { return m_presentAtLastOpen; }
+    // A corked stream costs the process no wake-ups. The server reports a stream it
+    // ends, and the connection's loss.
+    Traits traits(DeviceId) override { return {.pauses = true, .reportsLoss = true, .bringsForward = true}; }
     void resume(DeviceId device) override;
     void pause(DeviceId device) override;
+    void bringForward(DeviceId device) override;
     // Does not wait for the server.
     void close(DeviceId device) override;
     bool lost(DeviceId device) override;
@@ -38,4 +44,5 @@ private:
     // What follows is touched only under the mainloop's lock.
     std::map<DeviceId, std::unique_ptr<Stream>> m_streams;
     DeviceId m_nextId = 1;
+    std::atomic<bool> m_presentAtLastOpen{false};
 };

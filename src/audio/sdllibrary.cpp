@@ -33,30 +33,27 @@ const SdlLibrary *load()
     if (!library.load())
         return nullptr;
     decltype(&SDL_SetHintWithPriority) setHint = nullptr;
-    const bool complete = resolve(library, setHint, "SDL_SetHintWithPriority")
-                          && resolve(library, sdl.InitSubSystem, "SDL_InitSubSystem")
-                          && resolve(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice")
-                          && resolve(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice")
-                          && resolve(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice")
-                          && resolve(library, sdl.GetAudioDeviceStatus, "SDL_GetAudioDeviceStatus")
-                          && resolve(library, sdl.TLSCleanup, "SDL_TLSCleanup")
-                          && resolve(library, sdl.RWFromConstMem, "SDL_RWFromConstMem")
-                          && resolve(library, sdl.LoadWAV_RW, "SDL_LoadWAV_RW")
-                          && resolve(library, sdl.FreeWAV, "SDL_FreeWAV")
-                          && resolve(library, sdl.NewAudioStream, "SDL_NewAudioStream")
-                          && resolve(library, sdl.AudioStreamPut, "SDL_AudioStreamPut")
-                          && resolve(library, sdl.AudioStreamGet, "SDL_AudioStreamGet")
-                          && resolve(library, sdl.AudioStreamFlush, "SDL_AudioStreamFlush")
-                          && resolve(library, sdl.FreeAudioStream, "SDL_FreeAudioStream");
+    const bool complete
+            = resolve(library, setHint, "SDL_SetHintWithPriority") && resolve(library, sdl.AudioInit, "SDL_AudioInit")
+              && resolve(library, sdl.AudioQuit, "SDL_AudioQuit")
+              && resolve(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice")
+              && resolve(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice")
+              && resolve(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice")
+              && resolve(library, sdl.GetAudioDeviceStatus, "SDL_GetAudioDeviceStatus")
+              && resolve(library, sdl.TLSCleanup, "SDL_TLSCleanup")
+              && resolve(library, sdl.RWFromConstMem, "SDL_RWFromConstMem")
+              && resolve(library, sdl.LoadWAV_RW, "SDL_LoadWAV_RW") && resolve(library, sdl.FreeWAV, "SDL_FreeWAV")
+              && resolve(library, sdl.NewAudioStream, "SDL_NewAudioStream")
+              && resolve(library, sdl.AudioStreamPut, "SDL_AudioStreamPut")
+              && resolve(library, sdl.AudioStreamGet, "SDL_AudioStreamGet")
+              && resolve(library, sdl.AudioStreamFlush, "SDL_AudioStreamFlush")
+              && resolve(library, sdl.FreeAudioStream, "SDL_FreeAudioStream");
     if (!complete)
         return nullptr;
 
     // Hints are read when SDL comes up and when it loads a wave file; setting them is
     // not thread-safe, so it is done once, here, before anything else calls SDL.
     const auto hint = [setHint](const char *name, const char *value) { setHint(name, value, SDL_HINT_OVERRIDE); };
-    // SDL's audio brings up its event system, which would otherwise take SIGINT and
-    // SIGTERM for events that nobody reads.
-    hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // How the sound server names and files the stream, so that its volume is remembered.
     hint(SDL_HINT_APP_NAME, "Vormat");
     hint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Vormat");

@@ -12,7 +12,8 @@ struct SdlLibrary
     // The same, but never loads: null until get() has succeeded.
     static const SdlLibrary *ifLoaded();
 
-    decltype(&SDL_InitSubSystem) InitSubSystem;
+    decltype(&SDL_AudioInit) AudioInit;
+    decltype(&SDL_AudioQuit) AudioQuit;
     decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice;

@@ -4,8 +4,11 @@
 
 #include "audio/audiosystem.h"
 
+#include <QtGlobal>
+
 #include <deque>
 #include <map>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -19,12 +22,18 @@ public:
         bool resumed = false;  // calls back when pumped
         bool paused = false;
         bool lost = false;
+        bool queuedSound = false;  // its last buffer sounded
     };
 
     // The script.
     bool singleOutput = true;  // refuse an open while another device is not closed yet
-    bool pausable = false;     // devices pause, as a sound server's streams do
-    int failingOpens = 0;      // so many of the next opens fail outright
+    // Devices pause, report their loss and bring plays forward, as a sound server's
+    // streams do.
+    bool pausable = false;
+    bool reportsLoss = false;
+    bool bringsForward = false;
+    int failingOpens = 0;  // so many of the next opens fail outright
+    bool present = false;  // a failed open found the system there all the same
     bool postRefused = false;
     // Runs inside the next open, after it has decided its answer and before it gives it.
     std::function<void()> beforeOpenAnswers;
@@ -41,6 +50,8 @@ public:
     int opened = 0;  // given
     int closes = 0;
     int pauses = 0;
+    int bringForwards = 0;               // that wrote a play over queued silence
+    qint64 heard = 0;                    // the sum of every sample its devices played
     std::map<DeviceId, Device> devices;  // opened and not closed
     std::deque<std::function<void()>> tasks;
 
@@ -58,7 +69,11 @@ public:
             std::exchange(beforeOpenAnswers, {})();
         return id;
     }
-    bool canPause(DeviceId) override { return pausable; }
+    bool presentAtLastOpen() override { return present; }
+    Traits traits(DeviceId) override
+    {
+        return {.pauses = pausable, .reportsLoss = reportsLoss, .bringsForward = bringsForward};
+    }
     void resume(DeviceId device) override
     {
         // A device closed meanwhile is no longer there to resume, and a lost one stays
@@ -78,6 +93,18 @@ public:
         Device &paused = devices.at(device);
         paused.resumed = false;
         paused.paused = true;
+    }
+    // Plays a buffer at once where the device runs and its last buffer was silent: what
+    // it queued ahead is then silence, which the play replaces.
+    void bringForward(DeviceId device) override
+    {
+        if (!bringsForward)
+            throw std::logic_error("bringing forward on a device that cannot");
+        const auto it = devices.find(device);
+        if (it == devices.end() || !it->second.resumed || it->second.queuedSound)
+            return;
+        ++bringForwards;
+        pump(device, bufferFrames);
     }
     void close(DeviceId device) override
     {
@@ -137,7 +164,11 @@ public:
     std::vector<std::int16_t> pump(DeviceId id, int frames)
     {
         std::vector<std::int16_t> out(std::size_t(frames), std::int16_t(-1));
-        devices.at(id).source->fill(out.data(), frames);
+        const bool sounded = devices.at(id).source->fill(out.data(), frames);
+        // The device may be closed by now: a lost one, from its own fill.
+        if (const auto it = devices.find(id); it != devices.end())
+            it->second.queuedSound = sounded;
+        heard += std::accumulate(out.begin(), out.end(), qint64(0));
         return out;
     }
 

@@ -22,11 +22,11 @@ enum class Step {
     NoDevice,
     Opening,
     Running,
-    Stalled,
-    StalledWakesAsGivenUp,
     LostAsOpenAnswers,
     GoingQuiet,
-    RetryPauseOver,
+    OpenFailed,
+    Stalled,
+    StalledWakesAsGivenUp,
     RetiredClosesFirst,
     RetiredOpensFirst,
     ClosesWhileOpenRefused,
@@ -37,6 +37,9 @@ enum class Step {
     LostWhilePaused,
     LostWhileResuming,
     LostAndClosedBeforeResume,
+    SinkWaking,
+    MixedBeforeBroughtForward,
+    SoundQueuedAhead,
 };
 
 }  // namespace
@@ -52,7 +55,8 @@ private slots:
     void cleanup();
     void playIsMixedOnceAtEveryStepOfTheLife_data();
     void playIsMixedOnceAtEveryStepOfTheLife();
-    void failedOpenIsTriedAgainAfterAPause();
+    void failedOpenCountsAsPlayedAndIsTriedAgainAtOnce();
+    void lateCueIsNotHeardWhenTheDeviceWakes();
     void lostDeviceGivesWayToANewOne_data();
     void lostDeviceGivesWayToANewOne();
     void noThreadToOpenOnMeansSilence();
@@ -60,11 +64,13 @@ private slots:
     void heldOutputOpensOnRelease();
     void quietDeviceIsPausedNotClosed();
     void eachOpenChoosesItsSystemAfresh();
+    void serverThatCannotPlayKeepsTheOthersOut();
 
 private:
     Mixer::VoiceId addVoice(int frames, std::int16_t value);
     void play(Mixer::VoiceId voice);
     void pump(int buffers);
+    qint64 heard() const;
     void runUntilQuiet();
     void checkQuiet();
 
@@ -74,7 +80,6 @@ private:
     std::unique_ptr<AudioOutput> m_output;
     Mixer::VoiceId m_cue = 0;
     Mixer::VoiceId m_other = 0;  // a silent voice that keeps a device busy for a buffer
-    qint64 m_heard = 0;          // the sum of every sample mixed so far
 };
 
 Mixer::VoiceId TstAudioOutput::addVoice(int frames, std::int16_t value)
@@ -84,8 +89,7 @@ Mixer::VoiceId TstAudioOutput::addVoice(int frames, std::int16_t value)
 
 void TstAudioOutput::play(Mixer::VoiceId voice)
 {
-    m_output->mixer().play(voice);
-    m_output->start();
+    m_output->play(voice);
 }
 
 void TstAudioOutput::pump(int buffers)
@@ -93,9 +97,14 @@ void TstAudioOutput::pump(int buffers)
     for (int i = 0; i < buffers; ++i) {
         const AudioSystem::DeviceId device = m_system->resumed();
         QVERIFY(device != 0);
-        const std::vector<std::int16_t> out = m_system->pump(device, AudioOutput::bufferFrames);
-        m_heard += std::accumulate(out.begin(), out.end(), qint64(0));
+        m_system->pump(device, AudioOutput::bufferFrames);
     }
+}
+
+// The sum of every sample played so far, on every system.
+qint64 TstAudioOutput::heard() const
+{
+    return m_system->heard + (m_server ? m_server->heard : 0);
 }
 
 // Everything the threads would do, in order, until the device has retired and closed.
@@ -136,7 +145,6 @@ void TstAudioOutput::init()
     m_output = std::make_unique<AudioOutput>(*m_system);
     m_cue = addVoice(cueFrames, level);
     m_other = addVoice(AudioOutput::bufferFrames, 0);
-    m_heard = 0;
 }
 
 void TstAudioOutput::cleanup()
@@ -155,25 +163,27 @@ void TstAudioOutput::cleanup()
 
 // A play at any moment of the device's life is heard once, in full: not lost, not
 // counted as played by a device that is going, not mixed by two devices. Afterwards the
-// output still works. Devices that close when quiet (SDL's) and devices that pause (a
-// sound server's streams) have steps of their own; either kind can stop calling back.
+// output still works. Devices that close when quiet and may stop calling back without a
+// word (SDL's), and devices that pause, report their loss and bring plays forward (a
+// sound server's streams) have steps of their own.
 void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
 {
     QTest::addColumn<Step>("step");
     QTest::addColumn<bool>("singleOutput");
-    QTest::addColumn<bool>("pausable");
+    QTest::addColumn<bool>("server");
 
     using enum Step;
     const std::vector<std::pair<Step, const char *>> either{
             {NoDevice, "no device"},
             {Opening, "device opening"},
             {Running, "device running"},
+            {SinkWaking, "device waiting two seconds for its sink"},
+            {LostAsOpenAnswers, "server ends the device as the open answers"},
+            {GoingQuiet, "device going quiet as the play comes"},
+            {OpenFailed, "the last open failed"}};
+    const std::vector<std::pair<Step, const char *>> closing{
             {Stalled, "device stalled"},
             {StalledWakesAsGivenUp, "device stalled, wakes as it is given up"},
-            {LostAsOpenAnswers, "server goes as the open answers"},
-            {GoingQuiet, "device going quiet as the play comes"},
-            {RetryPauseOver, "the pause after a failed open is over"}};
-    const std::vector<std::pair<Step, const char *>> closing{
             {RetiredClosesFirst, "device retired, closes first"},
             {RetiredOpensFirst, "device retired, opens first"},
             {ClosesWhileOpenRefused, "device closes while the open is refused"},
@@ -184,26 +194,29 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
             {Pausing, "device pausing as the play comes"},
             {LostWhilePaused, "device lost while paused"},
             {LostWhileResuming, "device lost while resuming"},
-            {LostAndClosedBeforeResume, "device lost and closed before its resume runs"}};
+            {LostAndClosedBeforeResume, "device lost and closed before its resume runs"},
+            {MixedBeforeBroughtForward, "the next callback mixes the play before it is brought forward"},
+            {SoundQueuedAhead, "sound queued ahead of the play"}};
     for (bool single : {true, false}) {
         const char *driver = single ? "single output" : "many outputs";
-        for (bool pausable : {false, true}) {
-            const char *kind = pausable ? "pauses" : "closes";
+        for (bool server : {false, true}) {
+            const char *kind = server ? "server's stream" : "closes";
             auto steps = either;
-            steps.insert(steps.end(), (pausable ? pausing : closing).begin(), (pausable ? pausing : closing).end());
+            steps.insert(steps.end(), (server ? pausing : closing).begin(), (server ? pausing : closing).end());
             for (const auto &[step, name] : steps)
-                QTest::addRow("%s, %s, %s", name, driver, kind) << step << single << pausable;
+                QTest::addRow("%s, %s, %s", name, driver, kind) << step << single << server;
         }
     }
 }
 
 void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
 {
+    using namespace std::chrono_literals;
     QFETCH(Step, step);
     QFETCH(bool, singleOutput);
-    QFETCH(bool, pausable);
+    QFETCH(bool, server);
     m_system->singleOutput = singleOutput;
-    m_system->pausable = pausable;
+    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = server;
 
     // Up to the step.
     const auto quietenTheOther = [this] {
@@ -211,7 +224,8 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         m_system->runTasks();
         pump(AudioOutput::idleBuffers + 1);
     };
-    bool played = false;  // the play came within the step
+    bool played = false;      // the play came within the step
+    int broughtForward = -1;  // plays written over queued silence, where it matters
     switch (step) {
     case Step::NoDevice:
         break;
@@ -220,17 +234,43 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         QCOMPARE(m_output->state(), AudioOutput::State::Opening);
         break;  // and played again while opening
     case Step::Running:
+        // Nothing queued ahead but silence: a server's stream writes the play over it.
         play(m_other);
         m_system->runTasks();
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
+        broughtForward = server ? 1 : 0;
+        break;
+    case Step::SinkWaking:
+        // Called back once, then not for a second; the play comes, and a second later the
+        // sink starts. A device that waits for its sink is not given up.
+        play(m_other);
+        m_system->runTasks();
+        pump(1);
+        m_system->clock += 1000ms;
+        break;
+    case Step::LostAsOpenAnswers:
+        // Its server ends it before the open has answered: no sound from that open.
+        m_system->beforeOpenAnswers = [this] { m_system->loseDevice(m_system->devices.rbegin()->first); };
+        play(m_other);
+        QVERIFY(m_system->runTask());
+        QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+        QVERIFY(m_output->isClosing());
+        QVERIFY(!m_output->mixer().isPlaying(m_other));
+        break;
+    case Step::OpenFailed:
+        // No sound to be had just then; the server is back by the play.
+        m_system->failingOpens = 1;
+        play(m_other);
+        m_system->runTasks();
+        QCOMPARE(m_output->state(), AudioOutput::State::Closed);
         break;
     case Step::Stalled:
     case Step::StalledWakesAsGivenUp:
         play(m_other);
         m_system->runTasks();
         pump(1);
-        // Its server stopped, or its driver stopped calling back without a word.
-        m_system->clock += AudioOutput::stallAfter + std::chrono::milliseconds(1);
+        // Its driver stopped calling back without a word, five seconds ago.
+        m_system->clock += 5000ms;
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
         break;
     case Step::RetiredClosesFirst:
@@ -285,18 +325,22 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         m_system->beforeLostAnswers = [this] { play(m_cue); };
         pump(1);
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
-        QVERIFY(m_system->tasks.empty());
         QCOMPARE(m_system->pauses, 0);
+        m_system->runTasks();  // bringing it forward, where the device can
         played = true;
         break;
-    case Step::LostAsOpenAnswers:
-        break;
-    case Step::RetryPauseOver:
-        m_system->failingOpens = 1;
+    case Step::MixedBeforeBroughtForward:
         play(m_other);
         m_system->runTasks();
-        QCOMPARE(m_output->state(), AudioOutput::State::Closed);
-        m_system->clock += AudioOutput::retryAfter;
+        pump(2);  // the other voice's buffer, then one of silence
+        broughtForward = 0;
+        break;
+    case Step::SoundQueuedAhead:
+        // Another voice sounds in what is queued: written over, it would be cut.
+        play(m_other);
+        m_system->runTasks();
+        pump(1);
+        broughtForward = 0;
         break;
     }
     if (QTest::currentTestFailed())
@@ -333,16 +377,13 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
             QCOMPARE(m_output->mixer().position(m_cue), 0);
         }
         break;
-    case Step::LostAsOpenAnswers:
-        // Too early to be heard: the device is taken in, never calls back, and the next
-        // play finds it stalled.
-        m_system->beforeOpenAnswers = [this] { m_system->loseDevice(m_system->devices.rbegin()->first); };
-        m_system->runTasks();
+    case Step::SinkWaking:
+        // Kept, and the cue waits in it for the sink.
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
-        QCOMPARE(m_system->resumed(), AudioSystem::DeviceId(0));
-        m_system->clock += AudioOutput::stallAfter + std::chrono::milliseconds(1);
-        play(m_cue);
-        QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+        QVERIFY(!m_output->isClosing());
+        QCOMPARE(m_system->opens, 1);
+        m_system->runTasks();
+        m_system->clock += 1000ms;
         break;
     case Step::LostWhileResuming:
     case Step::LostAndClosedBeforeResume:
@@ -353,34 +394,43 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         if (step == Step::LostAndClosedBeforeResume)
             std::swap(m_system->tasks[0], m_system->tasks[1]);
         break;
+    case Step::MixedBeforeBroughtForward:
+        QCOMPARE(m_system->tasks.size(), std::size_t(1));  // bringing it forward
+        pump(1);
+        break;
     case Step::NoDevice:
     case Step::Opening:
     case Step::Running:
+    case Step::LostAsOpenAnswers:
+    case Step::OpenFailed:
     case Step::RetiredClosesFirst:
     case Step::CloseNotPosted:
     case Step::Paused:
     case Step::LostWhilePaused:
     case Step::Pausing:
     case Step::GoingQuiet:
-    case Step::RetryPauseOver:
+    case Step::SoundQueuedAhead:
         break;
     }
     runUntilQuiet();
-    QCOMPARE(m_heard, cueSum);
+    QCOMPARE(heard(), cueSum);
     QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
     QVERIFY(!m_output->mixer().isPlaying(m_cue));
+    if (broughtForward >= 0)
+        QCOMPARE(m_system->bringForwards, broughtForward);
     checkQuiet();
 
     // And the next play sounds too.
     play(m_cue);
     runUntilQuiet();
-    QCOMPARE(m_heard, 2 * cueSum);
+    QCOMPARE(heard(), 2 * cueSum);
     checkQuiet();
 }
 
-// A sound system that is not there yet, or went away, is tried again on a later play,
-// but not on every play: after a failure the voices count as played at once for a while.
-void TstAudioOutput::failedOpenIsTriedAgainAfterAPause()
+// A sound system that is not there yet, or went away, is tried again on the very next
+// play, so that a server that comes back is used at once. What waited for the failed
+// open counts as played: there was nothing to play it on.
+void TstAudioOutput::failedOpenCountsAsPlayedAndIsTriedAgainAtOnce()
 {
     m_system->failingOpens = 1;
     play(m_cue);
@@ -392,20 +442,45 @@ void TstAudioOutput::failedOpenIsTriedAgainAfterAPause()
     QVERIFY(!m_output->mixer().isPlaying(m_cue));
     QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
 
-    // Within the pause: no new open, the cue plays through at once.
-    m_system->clock += AudioOutput::retryAfter - std::chrono::milliseconds(1);
-    play(m_cue);
-    QVERIFY(m_system->tasks.empty());
-    QVERIFY(!m_output->mixer().isPlaying(m_cue));
-    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
-
-    // After it, the play opens a device and is heard.
-    m_system->clock += std::chrono::milliseconds(1);
     play(m_cue);
     QCOMPARE(m_output->state(), AudioOutput::State::Opening);
     runUntilQuiet();
     QCOMPARE(m_system->opens, 2);
-    QCOMPARE(m_heard, cueSum);
+    QCOMPARE(heard(), cueSum);
+    checkQuiet();
+}
+
+// A server's stream that stops calling back (the server stopped) is not given up, but a
+// cue asked meanwhile is not heard when it wakes twelve seconds later, nor the rest of
+// one cut off: a click heard that late is worse than none. The next cue sounds.
+void TstAudioOutput::lateCueIsNotHeardWhenTheDeviceWakes()
+{
+    using namespace std::chrono_literals;
+    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = true;
+    const Mixer::VoiceId longCue = addVoice(10 * AudioOutput::bufferFrames, level);
+    play(longCue);
+    m_system->runTasks();
+    pump(2);
+    const qint64 before = heard();
+
+    m_system->clock += 500ms;
+    play(m_cue);
+    m_system->runTasks();  // bringing it forward finds sound queued ahead
+    m_system->clock += 5500ms;
+    play(m_cue);  // the cue plays on, waiting; the stream is kept
+    m_system->runTasks();
+    QCOMPARE(m_system->opens, 1);
+    QVERIFY(!m_output->isClosing());
+    m_system->clock += 6000ms;
+    pump(1);
+    QCOMPARE(heard(), before);
+    QVERIFY(!m_output->mixer().isPlaying(m_cue));
+    QVERIFY(!m_output->mixer().isPlaying(longCue));
+
+    play(m_cue);
+    runUntilQuiet();
+    QCOMPARE(heard(), before + cueSum);
+    QCOMPARE(m_system->opens, 1);
     checkQuiet();
 }
 
@@ -446,7 +521,7 @@ void TstAudioOutput::lostDeviceGivesWayToANewOne()
 
     runUntilQuiet();
     QCOMPARE(m_system->opens, openFirst ? 3 : 2);  // the first open of the new one is refused
-    QCOMPARE(m_heard, 10 * AudioOutput::bufferFrames * qint64(level));
+    QCOMPARE(heard(), 10 * AudioOutput::bufferFrames * qint64(level));
     QCOMPARE(m_output->mixer().position(longCue), 10 * AudioOutput::bufferFrames);
     checkQuiet();
 }
@@ -461,10 +536,9 @@ void TstAudioOutput::noThreadToOpenOnMeansSilence()
     QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
 
     m_system->postRefused = false;
-    m_system->clock += AudioOutput::retryAfter;
     play(m_cue);
     runUntilQuiet();
-    QCOMPARE(m_heard, cueSum);
+    QCOMPARE(heard(), cueSum);
 }
 
 // A paused device with no thread to resume it on: the play is silent, not stuck, and
@@ -485,7 +559,7 @@ void TstAudioOutput::noThreadToResumeOnMeansSilence()
     m_system->postRefused = false;
     play(m_cue);
     runUntilQuiet();
-    QCOMPARE(m_heard, 2 * cueSum);
+    QCOMPARE(heard(), 2 * cueSum);
     QCOMPARE(m_system->opens, 1);
 }
 
@@ -503,13 +577,13 @@ void TstAudioOutput::heldOutputOpensOnRelease()
     m_output->release();
     QCOMPARE(m_system->tasks.size(), std::size_t(1));
     runUntilQuiet();
-    QCOMPARE(m_heard, cueSum);
+    QCOMPARE(heard(), cueSum);
 
     // Released for good: the next play opens at once.
     play(m_cue);
     QCOMPARE(m_system->tasks.size(), std::size_t(1));
     runUntilQuiet();
-    QCOMPARE(m_heard, 2 * cueSum);
+    QCOMPARE(heard(), 2 * cueSum);
 }
 
 // A device that can pause costs nothing when quiet without being closed, and the next
@@ -530,7 +604,7 @@ void TstAudioOutput::quietDeviceIsPausedNotClosed()
     runUntilQuiet();
     QCOMPARE(m_system->opens, 1);
     QCOMPARE(m_system->pauses, 2);
-    QCOMPARE(m_heard, 2 * cueSum);
+    QCOMPARE(heard(), 2 * cueSum);
 }
 
 // A sound server that is not there at first, or goes, leaves the play to the next
@@ -540,7 +614,7 @@ void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
 {
     m_server = std::make_unique<ScriptedAudioSystem>();
     ScriptedAudioSystem &server = *m_server;
-    server.pausable = true;
+    server.pausable = server.reportsLoss = server.bringsForward = true;
     server.failingOpens = 1;
     ScriptedAudioSystem &sdl = *m_system;  // runs the tasks
     m_chooser = std::make_unique<ChoosingAudioSystem>(std::vector<AudioSystem *>{&server, &sdl});
@@ -553,7 +627,7 @@ void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
     QCOMPARE(server.opens, 1);
     QCOMPARE(sdl.opened, 1);
     runUntilQuiet();
-    QCOMPARE(m_heard, cueSum);
+    QCOMPARE(heard(), cueSum);
     QCOMPARE(sdl.closes, 1);
 
     // The server is up: the next open uses it, and its device pauses when quiet.
@@ -562,10 +636,8 @@ void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
     QCOMPARE(server.opened, 1);
     const AudioSystem::DeviceId stream = server.resumed();
     QVERIFY(stream != 0);
-    for (int i = 0; i < 2 * AudioOutput::idleBuffers && server.resumed() != 0; ++i) {
-        const std::vector<std::int16_t> out = server.pump(stream, AudioOutput::bufferFrames);
-        m_heard += std::accumulate(out.begin(), out.end(), qint64(0));
-    }
+    for (int i = 0; i < 2 * AudioOutput::idleBuffers && server.resumed() != 0; ++i)
+        server.pump(stream, AudioOutput::bufferFrames);
     QCOMPARE(m_output->state(), AudioOutput::State::Paused);
     QVERIFY(server.devices.at(stream).paused);
 
@@ -577,8 +649,43 @@ void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
     QCOMPARE(server.closes, 1);
     QVERIFY(server.devices.empty());
     QCOMPARE(sdl.opened, 2);
-    QCOMPARE(m_heard, 3 * cueSum);
+    QCOMPARE(heard(), 3 * cueSum);
     checkQuiet();
+}
+
+// A sound server that is there but cannot play (no sink, or it does not answer) is a
+// machine without sound for now: the other systems, whose drivers would meet the same
+// server, are not asked. Once it can play, it is used at once.
+void TstAudioOutput::serverThatCannotPlayKeepsTheOthersOut()
+{
+    m_server = std::make_unique<ScriptedAudioSystem>();
+    ScriptedAudioSystem &server = *m_server;
+    server.pausable = server.reportsLoss = server.bringsForward = true;
+    server.failingOpens = 1;
+    server.present = true;
+    ScriptedAudioSystem &sdl = *m_system;  // runs the tasks
+    m_chooser = std::make_unique<ChoosingAudioSystem>(std::vector<AudioSystem *>{&server, &sdl});
+    m_output = std::make_unique<AudioOutput>(*m_chooser);
+    m_cue = addVoice(cueFrames, level);
+
+    play(m_cue);
+    sdl.runTasks();
+    QCOMPARE(server.opens, 1);
+    QCOMPARE(sdl.opens, 0);
+    QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+    QVERIFY(!m_output->mixer().isPlaying(m_cue));
+
+    // A sink appears.
+    play(m_cue);
+    sdl.runTasks();
+    QCOMPARE(server.opened, 1);
+    QCOMPARE(sdl.opens, 0);
+    const AudioSystem::DeviceId stream = server.resumed();
+    QVERIFY(stream != 0);
+    for (int i = 0; i < 2 * AudioOutput::idleBuffers && server.resumed() != 0; ++i)
+        server.pump(stream, AudioOutput::bufferFrames);
+    QCOMPARE(heard(), cueSum);
+    QCOMPARE(m_output->state(), AudioOutput::State::Paused);
 }
 
 QTEST_APPLESS_MAIN(TstAudioOutput)

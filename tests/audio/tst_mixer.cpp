@@ -15,9 +15,17 @@ private slots:
     void voiceEndingMidBufferLeavesTheRest();
     void nothingPlayingMixesSilence();
     void removedVoiceIsGoneAndItsSoundFreed();
+    void cueHeardOnlyIfNotLate_data();
+    void cueHeardOnlyIfNotLate();
 };
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Unless a test moves it, the clock stands still: every buffer is mixed the moment its
+// play is asked.
+constexpr Mixer::Clock::time_point now{};
 
 std::shared_ptr<const Sound> constant(std::size_t frames, std::int16_t value)
 {
@@ -60,7 +68,7 @@ void TstMixer::positionsFollowPlayStopRewind()
     std::vector<std::int16_t> out(2000);
     for (const QString &step : steps.split(' ')) {
         if (step == "play")
-            mixer.play(voice);
+            mixer.play(voice, now);
         else if (step == "stop")
             mixer.stop(voice);
         else if (step == "rewind")
@@ -68,7 +76,7 @@ void TstMixer::positionsFollowPlayStopRewind()
         else if (step == "finish")
             mixer.finishAll();
         else if (step.startsWith("mix:"))
-            mixer.mix(out.data(), step.mid(4).toInt());
+            mixer.mix(out.data(), step.mid(4).toInt(), now);
         else
             QFAIL(qPrintable("unknown step " + step));
     }
@@ -100,9 +108,9 @@ void TstMixer::overlappingVoicesSumThenClip()
 
     Mixer mixer;
     for (int value : voices)
-        mixer.play(mixer.add(constant(1000, std::int16_t(value))));
+        mixer.play(mixer.add(constant(1000, std::int16_t(value))), now);
     std::vector<std::int16_t> out(600, 1);
-    mixer.mix(out.data(), int(out.size()));
+    mixer.mix(out.data(), int(out.size()), now);
     for (std::int16_t sample : out)
         QCOMPARE(int(sample), expected);
 }
@@ -112,11 +120,11 @@ void TstMixer::voiceEndingMidBufferLeavesTheRest()
     Mixer mixer;
     const Mixer::VoiceId shortVoice = mixer.add(constant(100, 1000));
     const Mixer::VoiceId longVoice = mixer.add(constant(1000, 10));
-    mixer.play(shortVoice);
-    mixer.play(longVoice);
+    mixer.play(shortVoice, now);
+    mixer.play(longVoice, now);
 
     std::vector<std::int16_t> out(300);
-    QVERIFY(mixer.mix(out.data(), int(out.size())));
+    QVERIFY(mixer.mix(out.data(), int(out.size()), now));
     QCOMPARE(out[0], 1010);
     QCOMPARE(out[99], 1010);
     QCOMPARE(out[100], 10);
@@ -131,23 +139,23 @@ void TstMixer::nothingPlayingMixesSilence()
 {
     Mixer mixer;
     const Mixer::VoiceId stopped = mixer.add(constant(1000, 5000));
-    mixer.play(stopped);
+    mixer.play(stopped, now);
     std::vector<std::int16_t> out(512);
-    QVERIFY(mixer.mix(out.data(), 100));
+    QVERIFY(mixer.mix(out.data(), 100, now));
     mixer.stop(stopped);
 
     // Silence is reported as such: the output closes after enough of it.
     std::fill(out.begin(), out.end(), std::int16_t(-7));
-    QVERIFY(!mixer.mix(out.data(), int(out.size())));
+    QVERIFY(!mixer.mix(out.data(), int(out.size()), now));
     QVERIFY(std::all_of(out.begin(), out.end(), [](std::int16_t sample) { return sample == 0; }));
 
     // A voice that ends on the buffer's first frame still sounded in it; the next is silent.
     const Mixer::VoiceId oneFrame = mixer.add(constant(1, 5000));
-    mixer.play(oneFrame);
-    QVERIFY(mixer.mix(out.data(), int(out.size())));
+    mixer.play(oneFrame, now);
+    QVERIFY(mixer.mix(out.data(), int(out.size()), now));
     QCOMPARE(out[0], 5000);
     QCOMPARE(out[1], 0);
-    QVERIFY(!mixer.mix(out.data(), int(out.size())));
+    QVERIFY(!mixer.mix(out.data(), int(out.size()), now));
 }
 
 void TstMixer::removedVoiceIsGoneAndItsSoundFreed()
@@ -157,21 +165,64 @@ void TstMixer::removedVoiceIsGoneAndItsSoundFreed()
     const std::weak_ptr<const Sound> watch = sound;
     const Mixer::VoiceId voice = mixer.add(std::move(sound));
     const Mixer::VoiceId other = mixer.add(constant(1000, 3));
-    mixer.play(voice);
-    mixer.play(other);
+    mixer.play(voice, now);
+    mixer.play(other, now);
     std::vector<std::int16_t> out(200);
-    mixer.mix(out.data(), 100);
+    mixer.mix(out.data(), 100, now);
 
     mixer.remove(voice);
     QVERIFY(watch.expired());
-    mixer.play(voice);  // ignored, like every call for a voice that is gone
-    mixer.mix(out.data(), int(out.size()));
+    mixer.play(voice, now);  // ignored, like every call for a voice that is gone
+    mixer.mix(out.data(), int(out.size()), now);
     QCOMPARE(out[0], 3);
     QCOMPARE(out[199], 3);
     QVERIFY(!mixer.isPlaying(voice));
     QCOMPARE(mixer.position(voice), 0);
     QCOMPARE(mixer.length(voice), 0);
     QCOMPARE(mixer.position(other), 300);
+}
+
+// A device that stops calling back (its sound server stopped) wakes to a mix long after
+// the click: a cue asked, or cut off, twelve seconds before is not sounded then, while
+// a sink that takes two seconds to wake, or a scheduling hiccup, is waited for.
+void TstMixer::cueHeardOnlyIfNotLate_data()
+{
+    QTest::addColumn<bool>("begun");  // mixed once right after the play, then the wait
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("heard");
+
+    for (bool begun : {false, true}) {
+        const char *when = begun ? "after its first buffer" : "before its first buffer";
+        QTest::addRow("a hiccup %s", when) << begun << 20 << true;
+        QTest::addRow("a sink waking for two seconds %s", when) << begun << 2000 << true;
+        QTest::addRow("a server stopped for twelve seconds %s", when) << begun << 12000 << false;
+    }
+}
+
+void TstMixer::cueHeardOnlyIfNotLate()
+{
+    QFETCH(bool, begun);
+    QFETCH(int, waitMs);
+    QFETCH(bool, heard);
+
+    Mixer mixer;
+    const Mixer::VoiceId voice = mixer.add(constant(1000, 100));
+    std::vector<std::int16_t> out(256);
+    Mixer::Clock::time_point clock{};
+    mixer.play(voice, clock);
+    if (begun)
+        QVERIFY(mixer.mix(out.data(), int(out.size()), clock));
+    const qint64 before = mixer.position(voice);
+
+    clock += std::chrono::milliseconds(waitMs);
+    QCOMPARE(mixer.mix(out.data(), int(out.size()), clock), heard);
+    QCOMPARE(out[0], heard ? 100 : 0);
+    QCOMPARE(mixer.position(voice), heard ? before + 256 : 1000);
+    QCOMPARE(mixer.isPlaying(voice), heard);
+
+    // A late voice is played, not lost: the next play starts it again, and is heard.
+    mixer.play(voice, clock);
+    QVERIFY(mixer.mix(out.data(), int(out.size()), clock + 10ms));
 }
 
 QTEST_MAIN(TstMixer)

@@ -1,5 +1,6 @@
 // With no audio device at all the cues still open and take every call, silently; a cue
-// asked to play counts as played through at once, so none seems to play for ever.
+// asked to play counts as played through as soon as no device can be had, so none
+// seems to play for ever.
 // Runs with an audio driver that does not exist.
 #include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
@@ -27,21 +28,18 @@ void TstSilentOutput::cuesPlayThroughAtOnce()
     player.open();
     QCOMPARE(player.length(), 48000);
 
-    // The first play starts opening a device in the background; when that fails the
-    // cue has played.
+    // Each play opens a device in the background; when that fails the cue has played.
     player.play();
     QTRY_VERIFY(!player.isPlaying());
     QCOMPARE(player.position(), player.length());
 
-    // From then on it is immediate.
+    // Stop and rewind stay immediate; the next play is tried again, and plays through.
     player.rewind();
     QCOMPARE(player.position(), 0);
     player.stop();
     QCOMPARE(player.position(), 0);
     player.play();
-    QVERIFY(!player.isPlaying());
-    QCOMPARE(player.position(), player.length());
-    player.play();
+    QTRY_VERIFY(!player.isPlaying());
     QCOMPARE(player.position(), player.length());
 
     MediaPlayer second(desktopAudioOutput());
@@ -49,8 +47,10 @@ void TstSilentOutput::cuesPlayThroughAtOnce()
     second.open();
     QCOMPARE(second.position(), 0);
     second.play();
-    QVERIFY(!second.isPlaying());
+    player.play();
+    QTRY_VERIFY(!second.isPlaying() && !player.isPlaying());
     QCOMPARE(second.position(), second.length());
+    QCOMPARE(player.position(), player.length());
     QVERIFY(player.isOpen() && second.isOpen());
 }
 
