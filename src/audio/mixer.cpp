@@ -28,8 +28,7 @@ void Mixer::play(VoiceId id, Clock::time_point now)
     if (Voice *voice = find(id)) {
         if (voice->position >= voice->sound->size())
             voice->position = 0;
-        if (!voice->playing)
-            voice->due = now;
+        voice->due = now;
         voice->playing = true;
     }
 }

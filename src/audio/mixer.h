@@ -15,7 +15,7 @@ using Sound = std::vector<std::int16_t>;
 // held only for the length of a call. Calls for a voice that is not there do nothing,
 // and it reads as stopped and empty.
 //
-// A voice that waits longer than tooLate to be mixed, from its play or from its last
+// A voice that waits longer than tooLate to be mixed, from its last play or its last
 // mix, counts as played instead: a device that stopped calling back (its sound server
 // stopped, say) would otherwise sound it, or the rest of it, when it wakes, and a
 // game's cue heard seconds late is worse than none. A sink waking from suspend, or

@@ -1,7 +1,7 @@
 // Plays a cue each time a line "play" comes in on standard input, and ends at the end
 // of the input; tst_soundserver drives it while it starts and kills a sound server.
 // Every line is echoed once handled; a line "state" is answered with the output's
-// state first (closed, opening, running or paused).
+// state first (closed, opening, running or paused), and whether the cue still plays.
 #include "audio/audiooutput.h"
 #include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
                 player.play();
             if (line == "state") {
                 static const char *const names[] = {"closed", "opening", "running", "paused"};
-                std::printf("state %s\n", names[int(output.state())]);
+                std::printf("state %s %s\n", names[int(output.state())], player.isPlaying() ? "playing" : "still");
             }
             std::puts(line.c_str());
             std::fflush(stdout);

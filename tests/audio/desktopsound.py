@@ -5,12 +5,14 @@ tst_soundserver.py (which says how the servers run headless, as root) and by the
 benchmarks. Every process started here dies with the script that started it."""
 import ctypes
 import os
+import select
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 # The bounded wait and the failure the end-to-end tests use, from tools/xdisplay.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -18,6 +20,7 @@ from xdisplay import Failure, wait_for  # noqa: E402
 
 SINK = "cues"
 LOUD = 4000  # a sample louder than this is sound, not noise
+CUE_SAMPLES = 14400  # cuechild's cue: 0.3 s at 48 kHz, a square wave at +-8000
 
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -28,6 +31,88 @@ def die_with_parent():
 
 def wait_until(what, condition, seconds, every=0.05):
     return wait_for(what, condition, seconds, every)
+
+
+class Child:
+    """cuechild, which plays its cue on each line "play", answers a line "state" with the
+    output's state, and echoes each line once it has handled it."""
+
+    def __init__(self, session, program):
+        self.errors = os.path.join(session.home, "cuechild.log")
+        with open(self.errors, "w") as errors:
+            self.process = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=errors, preexec_fn=die_with_parent)
+        session.processes.append(self.process)
+        session.games.append(self.process)
+
+    def ask(self, line, answers):
+        """Sends a line and returns the lines the game answers, within a deadline."""
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+        deadline = time.monotonic() + 10
+        got = b""
+        while got.count(b"\n") < answers:
+            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(self.process.stdout.fileno(), 256) if ready else b""
+            if not chunk:
+                status = self.process.poll()
+                how = f"it ended with {status}" if status is not None else "it still runs"
+                raise Failure(f"the game stopped answering (at {line!r}; {how}):\n" + open(self.errors).read())
+            got += chunk
+        return got.decode().splitlines()
+
+    def play(self):
+        (echo,) = self.ask("play", 1)
+        if echo != "play":
+            raise Failure(f"the game answered {echo!r} to a play")
+
+    def state(self):
+        """The output's state, as the game answers a line "state"."""
+        return self.answer_state()[0]
+
+    def playing(self):
+        """Whether the cue still plays: it is not yet mixed to its end."""
+        return self.answer_state()[1] == "playing"
+
+    def answer_state(self):
+        first, echo = self.ask("state", 2)
+        if not first.startswith("state ") or echo != "state":
+            raise Failure(f"the game answered {first!r}, {echo!r} to a question of its state")
+        return first.split()[1:3]
+
+    def end(self):
+        self.process.stdin.close()
+        try:
+            status = self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end within 30 s of the end of its input")
+        if status != 0:
+            raise Failure(f"the game exited with {status}:\n" + open(self.errors).read())
+
+
+def heard(server, before, seconds):
+    """Whether most of a cue more has reached the monitor, polled for up to the given time."""
+    try:
+        return wait_until("", lambda: server.loud() - before >= CUE_SAMPLES * 2 // 3, seconds)
+    except Failure:
+        return False
+
+
+def heard_at_once(child, server, what, seconds=5):
+    """Plays once; the cue must reach the monitor, within the player's patience for a sink
+    that is waking (it may take two seconds). Returns once the cue has played to its end,
+    so that the next play starts it anew."""
+    before = server.loud()
+    child.play()
+    if not heard(server, before, seconds):
+        raise Failure(f"a cue played {what} was not heard on {server.name} within {seconds} s")
+    played_out(child)
+
+
+def played_out(child):
+    """Waits until the cue has played to its end, or counts as played: a play after it is
+    heard from its start."""
+    wait_until("the cue to play to its end", lambda: not child.playing(), 10)
 
 
 class Session:
@@ -120,12 +205,60 @@ class Server:
         info = self.session.pactl("info")
         return info is not None and f"Default Sink: {SINK}\n" in info
 
-    def wait_ready(self, daemon, log):
+    def answers(self):
+        return self.session.pactl("info") is not None
+
+    def wait_ready(self, daemon, log, sink=True):
         def up():
             if daemon.poll() is not None:
                 raise Failure(f"{self.name} exited ({daemon.returncode}):\n" + self.session.log(log))
-            return self.ready()
-        wait_until(f"{self.name} with the sink {SINK} as its default", up, 30, every=0.1)
+            return self.ready() if sink else self.answers()
+        what = f"with the sink {SINK} as its default" if sink else "answering"
+        wait_until(f"{self.name} {what}", up, 30, every=0.1)
+
+    def sinks(self):
+        text = self.session.pactl("list", "short", "sinks")
+        return [line.split("\t")[1] for line in (text or "").splitlines() if "\t" in line]
+
+    def add_sink(self):
+        """Loads a null sink named SINK, as a user plugging in a device, and makes it the default."""
+        module = self.session.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
+        if module is None:
+            raise Failure(f"{self.name} did not load a null sink")
+        self.sink_module = module.strip()
+        self.session.pactl("set-default-sink", SINK)
+        wait_until(f"{self.name} with the new sink {SINK} as its default", self.ready, 10, every=0.1)
+
+    def remove_sink(self):
+        """Unloads the sink add_sink loaded, as a user pulling out a device."""
+        self.session.pactl("unload-module", self.sink_module)
+        wait_until(f"the sink {SINK} gone from {self.name}", lambda: SINK not in self.sinks(), 10, every=0.1)
+
+    def restart(self, sink=True):
+        """Kills the server and starts it again, as a crash and the session's restart do."""
+        self.kill()
+        self.start(sink)
+        if sink:
+            self.record()
+
+    def kill_stream(self, index):
+        """Ends a sink input, as a mixer's "kill" does."""
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "killstream.py")
+        try:
+            done = subprocess.run([sys.executable, script, str(index)], env=self.session.env, timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} did not answer the kill of the sink input {index}")
+        if done.returncode != 0:
+            raise Failure(f"{self.name} did not kill the sink input {index}")
+
+    def stop(self):
+        """Stops the server's processes (SIGSTOP): the server hangs, its sockets stay."""
+        for process in self.processes():
+            process.send_signal(signal.SIGSTOP)
+
+    def cont(self):
+        for process in self.processes():
+            process.send_signal(signal.SIGCONT)
 
     def record(self):
         """Records the sink's monitor from now on, into a new file."""
@@ -175,12 +308,16 @@ class PulseAudio(Server):
         super().__init__(session)
         self.daemon = None
 
-    def start(self):
+    def start(self, sink=True):
+        """Starts the server, with the null sink SINK or with no sink at all."""
+        modules = [f"--load=module-null-sink sink_name={SINK}"] if sink else []
         self.daemon = self.session.spawn(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-             f"--load=module-null-sink sink_name={SINK}", "--load=module-native-protocol-unix",
-             "--load=module-suspend-on-idle"], log="pulseaudio.log")
-        self.wait_ready(self.daemon, "pulseaudio.log")
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", *modules,
+             "--load=module-native-protocol-unix", "--load=module-suspend-on-idle"], log="pulseaudio.log")
+        self.wait_ready(self.daemon, "pulseaudio.log", sink)
+
+    def processes(self):
+        return [self.daemon]
 
     def kill(self):
         kill(self.daemon)
@@ -202,8 +339,7 @@ class PipeWire(Server):
         self.daemon = self.manager = self.pulse = None
         folder = os.path.join(session.env["XDG_CONFIG_HOME"], "pipewire", "pipewire.conf.d")
         os.makedirs(folder)
-        with open(os.path.join(folder, "cues.conf"), "w") as fragment:
-            fragment.write(self.FRAGMENT)
+        self.fragment = os.path.join(folder, "cues.conf")
         # No Bluetooth here. Its monitor would load WirePlumber's logind module, which
         # ends WirePlumber where no systemd-logind runs (a chroot, a container).
         folder = os.path.join(session.env["XDG_CONFIG_HOME"], "wireplumber", "bluetooth.lua.d")
@@ -211,20 +347,30 @@ class PipeWire(Server):
         with open(os.path.join(folder, "60-no-bluetooth.lua"), "w") as fragment:
             fragment.write("bluez_monitor.enabled = false\n")
 
-    def start(self):
+    def start(self, sink=True):
+        """Starts the server, with the null sink SINK or with no sink at all."""
+        if sink:
+            with open(self.fragment, "w") as fragment:
+                fragment.write(self.FRAGMENT)
+        elif os.path.exists(self.fragment):
+            os.remove(self.fragment)
         self.daemon = self.session.spawn(["pipewire"], log="pipewire.log")
         wait_until("the pipewire socket", lambda: os.path.exists(os.path.join(self.session.runtime, "pipewire-0"))
                    or self.daemon.poll() is not None, 20)
         self.manager = self.session.spawn(["wireplumber"], log="wireplumber.log")
         if self.pulse is None or self.pulse.poll() is not None:
             self.pulse = self.session.spawn(["pipewire-pulse"], log="pipewire-pulse.log")
-        self.wait_ready(self.daemon, "pipewire.log")
+        self.wait_ready(self.daemon, "pipewire.log", sink)
+
+    def processes(self):
+        return [self.daemon, self.manager, self.pulse]
 
     def kill(self):
         # The daemon crashes; the session manager follows it, the pulse server stays.
         kill(self.daemon)
         try:
-            self.manager.wait(10)
+            if self.manager:
+                self.manager.wait(10)
         except subprocess.TimeoutExpired:
             kill(self.manager)
         kill(self.recorder)

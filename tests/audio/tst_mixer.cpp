@@ -17,6 +17,7 @@ private slots:
     void removedVoiceIsGoneAndItsSoundFreed();
     void cueHeardOnlyIfNotLate_data();
     void cueHeardOnlyIfNotLate();
+    void playAgainWhileWaitingIsFresh();
 };
 
 namespace {
@@ -223,6 +224,21 @@ void TstMixer::cueHeardOnlyIfNotLate()
     // A late voice is played, not lost: the next play starts it again, and is heard.
     mixer.play(voice, clock);
     QVERIFY(mixer.mix(out.data(), int(out.size()), clock + 10ms));
+}
+
+// A play of a voice still waiting for its device is a new click, as fresh as the player
+// made it: when the device wakes it is heard, though the first click is long late.
+void TstMixer::playAgainWhileWaitingIsFresh()
+{
+    Mixer mixer;
+    const Mixer::VoiceId voice = mixer.add(constant(1000, 100));
+    std::vector<std::int16_t> out(256);
+    Mixer::Clock::time_point clock{};
+    mixer.play(voice, clock);
+    clock += 10s;
+    mixer.play(voice, clock);
+    QVERIFY(mixer.mix(out.data(), int(out.size()), clock + 100ms));
+    QCOMPARE(mixer.position(voice), 256);
 }
 
 QTEST_MAIN(TstMixer)

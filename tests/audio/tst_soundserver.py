@@ -34,88 +34,14 @@ no sound card and no systemd user session:
 Every process started here gets SIGKILL when the script ends, however it ends: at the
 end or on SIGTERM through the cleanup, and by the kernel (parent-death signal) if the
 script itself is killed. Every wait is a poll with a deadline."""
-import os
-import select
 import shutil
 import signal
-import subprocess
 import sys
 import time
 
-from desktopsound import SERVERS, Failure, Session, die_with_parent, wait_until
+from desktopsound import CUE_SAMPLES, SERVERS, Child, Failure, Session, heard, heard_at_once, wait_until
 
 SKIP = 77
-CUE_SAMPLES = 14400  # cuechild's cue: 0.3 s at 48 kHz, a square wave at +-8000
-
-
-class Child:
-    """cuechild, which plays its cue on each line "play", answers a line "state" with the
-    output's state, and echoes each line once it has handled it."""
-
-    def __init__(self, session, program):
-        self.errors = os.path.join(session.home, "cuechild.log")
-        with open(self.errors, "w") as errors:
-            self.process = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE,
-                                            stdout=subprocess.PIPE, stderr=errors, preexec_fn=die_with_parent)
-        session.processes.append(self.process)
-        session.games.append(self.process)
-
-    def ask(self, line, answers):
-        """Sends a line and returns the lines the game answers, within a deadline."""
-        self.process.stdin.write(line.encode() + b"\n")
-        self.process.stdin.flush()
-        deadline = time.monotonic() + 10
-        got = b""
-        while got.count(b"\n") < answers:
-            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(self.process.stdout.fileno(), 256) if ready else b""
-            if not chunk:
-                raise Failure(f"the game stopped answering (at {line!r}):\n" + open(self.errors).read())
-            got += chunk
-        return got.decode().splitlines()
-
-    def play(self):
-        (echo,) = self.ask("play", 1)
-        if echo != "play":
-            raise Failure(f"the game answered {echo!r} to a play")
-
-    def state(self):
-        """The output's state, as the game answers a line "state"."""
-        first, echo = self.ask("state", 2)
-        if not first.startswith("state ") or echo != "state":
-            raise Failure(f"the game answered {first!r}, {echo!r} to a question of its state")
-        return first.split()[1]
-
-    def end(self):
-        self.process.stdin.close()
-        try:
-            status = self.process.wait(30)
-        except subprocess.TimeoutExpired:
-            raise Failure("the game did not end within 30 s of the end of its input")
-        if status != 0:
-            raise Failure(f"the game exited with {status}:\n" + open(self.errors).read())
-
-
-def heard(server, before, seconds):
-    """Whether most of a cue more has reached the monitor, polled for up to the given time."""
-    try:
-        return wait_until("", lambda: server.loud() - before >= CUE_SAMPLES * 2 // 3, seconds)
-    except Failure:
-        return False
-
-
-def heard_after_replays(child, server, what):
-    """Plays until a cue is heard: after a failed open the output tries again only on a play
-    a second or more later, so each play gets longer than that to be heard."""
-    deadline = time.monotonic() + 30
-    plays = 0
-    while time.monotonic() < deadline:
-        before = server.loud()
-        child.play()
-        plays += 1
-        if heard(server, before, 1.5):
-            return plays
-    raise Failure(f"no cue reached {server.name} {what} ({plays} plays in 30 s)")
 
 
 def wait_for_failed_try(child):
@@ -139,14 +65,14 @@ def check_late_start(session, server, program):
     wait_for_failed_try(child)
     server.start()
     server.record()
-    plays = heard_after_replays(child, server, "after it started late")
+    heard_at_once(child, server, "after it started late")
     child.end()
-    return f"cues reach {server.name} after it started late ({plays} plays)"
+    return f"the first cue after {server.name} started late is heard"
 
 
 def check_killed_mid_cue(session, server, program):
     child = Child(session, program)
-    heard_after_replays(child, server, "before it was killed")
+    heard_at_once(child, server, "before it was killed")
     before = server.loud()
     child.play()
     wait_until("the cue to sound before the kill", lambda: server.loud() > before, 10, every=0.005)
@@ -156,14 +82,14 @@ def check_killed_mid_cue(session, server, program):
     child.play()  # no server: the game goes on
     server.start()
     server.record()
-    plays = heard_after_replays(child, server, "after it was killed mid-cue and came back")
+    heard_at_once(child, server, "after it was killed mid-cue and came back")
     child.end()
-    return f"cues reach {server.name} after it was killed mid-cue and came back ({plays} plays)"
+    return f"the first cue after {server.name} was killed mid-cue and came back is heard"
 
 
 def check_pause_and_resume(session, server, program):
     child = Child(session, program)
-    heard_after_replays(child, server, "before the silence")
+    heard_at_once(child, server, "before the silence")
 
     # After a second of silence the stream waits on the server, corked.
     seen = []
