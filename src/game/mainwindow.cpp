@@ -29,7 +29,7 @@ MainWindow::MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random)
     , m_game(*m_random, m_cues)
 {
     createControls();
-    m_narration = std::make_unique<Narration>(*m_announcer, m_game.score(), m_game.target());
+    m_narration = std::make_unique<Narration>(*m_announcer, m_game);
     // The counters as they stand, read out with what they count: the score has no
     // heading on screen.
     scoreChanged(m_game.score());
@@ -78,7 +78,7 @@ void MainWindow::startUp()
 void MainWindow::takeBlock(int index)
 {
     guarded([&] {
-        const Narration::Action action(*m_narration, Game::blockValue(index));
+        const Narration::Action action(*m_narration, index);
         m_game.takeBlock(index);
     });
 }

@@ -5,17 +5,16 @@
 
 #include <QCoreApplication>
 
-Narration::Narration(Announcer &announcer, std::int32_t score, std::int32_t target)
+Narration::Narration(Announcer &announcer, const Game &game)
     : m_announcer(announcer)
-    , m_score(score)
-    , m_target(target)
+    , m_game(game)
 {
 }
 
-Narration::Action::Action(Narration &narration, std::optional<int> valueTaken)
+Narration::Action::Action(Narration &narration, std::optional<int> blockTaken)
     : m_narration(narration)
 {
-    m_narration.begin(valueTaken);
+    m_narration.begin(blockTaken);
 }
 
 Narration::Action::~Action()
@@ -23,11 +22,13 @@ Narration::Action::~Action()
     m_narration.end();
 }
 
-void Narration::begin(std::optional<int> valueTaken)
+void Narration::begin(std::optional<int> blockTaken)
 {
     m_acting = true;
-    m_newGame = !valueTaken;
-    m_valueTaken = valueTaken;
+    m_score = m_game.score();
+    m_target = m_game.target();
+    m_newGame = !blockTaken;
+    m_blockTaken = blockTaken;
     m_sumAtTake.reset();
     m_levelEnds.clear();
     m_gameOver = false;
@@ -52,7 +53,7 @@ void Narration::targetChanged(std::int32_t target)
 
 void Narration::sumChanged(std::int32_t sum)
 {
-    if (m_acting && m_valueTaken && !m_sumAtTake && m_levelEnds.empty()) {
+    if (m_acting && m_blockTaken && !m_sumAtTake && m_levelEnds.empty()) {
         m_sumAtTake = sum;
         m_targetAtTake = m_target;
     }
@@ -85,12 +86,21 @@ void Narration::end()
     m_announcer.announce(m_last);
 }
 
+// While the level goes on, the player also hears what the take uncovered in its
+// cell, which is where the keyboard's focus stays.
 QString Narration::takeSentence() const
 {
-    return QCoreApplication::translate("Narration", "Otit %1. Summa %2, tavoite %3.")
-            .arg(*m_valueTaken)
-            .arg(*m_sumAtTake)
-            .arg(m_targetAtTake);
+    QString sentence = QCoreApplication::translate("Narration", "Otit %1. Summa %2, tavoite %3.")
+                               .arg(Game::blockValue(*m_blockTaken))
+                               .arg(*m_sumAtTake)
+                               .arg(m_targetAtTake);
+    if (!m_levelEnds.empty())
+        return sentence;
+    const int uncovered = m_game.topBlockAt(m_game.cellOf(*m_blockTaken));
+    if (uncovered < 0)
+        return sentence + QLatin1Char(' ') + QCoreApplication::translate("Narration", "Ruutu on nyt tyhjä.");
+    return sentence + QLatin1Char(' ')
+           + QCoreApplication::translate("Narration", "Alla %1.").arg(Game::blockValue(uncovered));
 }
 
 // The level dealt after the last one judged is the one the player goes on with,

@@ -10,19 +10,20 @@
 #include <vector>
 
 class Announcer;
+class Game;
 
 class Narration
 {
 public:
-    // The counters as they stand when the narration starts.
-    Narration(Announcer &announcer, std::int32_t score, std::int32_t target);
+    // Says what game tells, through announcer; both outlive the narration.
+    Narration(Announcer &announcer, const Game &game);
 
     // One action of the player, from its start to its end: what the rules tell
     // meanwhile is announced when it ends, also when a failing cue ends it early.
     class Action
     {
     public:
-        Action(Narration &narration, std::optional<int> valueTaken);  // none: a new game
+        Action(Narration &narration, std::optional<int> blockTaken);  // none: a new game
         ~Action();
         Action(const Action &) = delete;
         Action &operator=(const Action &) = delete;
@@ -47,18 +48,19 @@ private:
         std::int32_t score = 0;
     };
 
-    void begin(std::optional<int> valueTaken);
+    void begin(std::optional<int> blockTaken);
     void end();
     QString takeSentence() const;
     QString levelSentence(const LevelEnd &level, bool last) const;
 
     Announcer &m_announcer;
-    std::int32_t m_score;
-    std::int32_t m_target;
+    const Game &m_game;
+    std::int32_t m_score = 0;
+    std::int32_t m_target = 0;
 
     bool m_acting = false;
     bool m_newGame = false;
-    std::optional<int> m_valueTaken;
+    std::optional<int> m_blockTaken;
     std::optional<std::int32_t> m_sumAtTake;
     std::int32_t m_targetAtTake = 0;
     std::vector<LevelEnd> m_levelEnds;

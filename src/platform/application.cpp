@@ -2,7 +2,9 @@
 
 #include "platform/eventwatch.h"
 
+#include <QAccessible>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
@@ -60,6 +62,28 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const 
     heldMessages.append({type, context.category, context.file, context.function, context.line, text});
 }
 
+// With assistive technology on, Qt's AT-SPI bridge holds every key back until the
+// screen reader has seen it, and then posts a copy. The menu bar acts on the Alt
+// key itself, and the copy of it, checked again for shortcuts, turns the menu bar
+// straight back off: tapping Alt would never reach the menus. The copies are
+// dropped before the menu bar sees them; a key the player presses is spontaneous.
+class RepostedAltFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || event->spontaneous() || !QAccessible::isActive())
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return key == Qt::Key_Alt || key == Qt::Key_Meta;
+    }
+};
+
 }  // namespace
 
 Application::Application(int &argc, char **argv)
@@ -77,6 +101,7 @@ Application::Application(int &argc, char **argv)
         qt_message_output(held.type, context, held.text);
     }
     QApplication::setApplicationName(title());
+    m_qt->installEventFilter(new RepostedAltFilter(m_qt.get()));
     if (!translator().isEmpty())
         QCoreApplication::installTranslator(&translator());
 }
