@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 Board::Board(const Game &game, QWidget *parent)
     : Panel(parent)
@@ -38,10 +39,21 @@ void Board::choose(Game::Cell cell)
         emit cellChosen(cell);
 }
 
-// A cell is named by its top block's value, so a block that uncovers one of the
-// same value changes nothing a screen reader could say.
+// Told once the handler that changed the blocks has returned, after what the
+// game announced about it: a screen reader reads events in order, and the
+// announcement is the one the player waits for.
 void Board::blocksChanged()
 {
+    if (std::exchange(m_namesPending, true))
+        return;
+    QMetaObject::invokeMethod(this, &Board::tellNames, Qt::QueuedConnection);
+}
+
+// A cell is named by its top block's value, so a block that uncovers one of the
+// same value changes nothing a screen reader could say.
+void Board::tellNames()
+{
+    m_namesPending = false;
     for (int index = 0; index < cellCount; ++index) {
         const int top = m_game.topBlockAt(cellAt(index));
         const int value = top < 0 ? 0 : Game::blockValue(top);
@@ -102,6 +114,14 @@ void Board::focusInEvent(QFocusEvent *event)
 void Board::focusOutEvent(QFocusEvent *)
 {
     update();
+}
+
+// Hidden at game over, the board lets the focus go as at the title, where no
+// control holds it: Qt would otherwise leave it here, where no key reaches.
+void Board::hideEvent(QHideEvent *)
+{
+    if (hasFocus())
+        clearFocus();
 }
 
 void Board::tellFocus()

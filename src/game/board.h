@@ -53,14 +53,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void moveFocus(int columns, int rows);
     void tellFocus();
+    void tellNames();
 
     const Game &m_game;
     Game::Cell m_focus;
     bool m_keyboardUsed = false;
+    bool m_namesPending = false;
     std::array<int, cellCount> m_namedTop;  // the value each cell was last named by, 0 for empty
 };

@@ -75,7 +75,9 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const 
 // screen reader has seen it, and then posts a copy. The menu bar acts on the Alt
 // key itself, and the copy of it, checked again for shortcuts, turns the menu bar
 // straight back off: tapping Alt would never reach the menus. The copies are
-// dropped before the menu bar sees them; a key the player presses is spontaneous.
+// dropped before the menu bar sees them. A copy is known by its time: the bridge
+// makes it without the window system's timestamp, which a key pressed always has,
+// also where it is handed on from the focused control to the window.
 class RepostedAltFilter : public QObject
 {
     Q_OBJECT
@@ -86,10 +88,10 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::ShortcutOverride || event->spontaneous() || !QAccessible::isActive())
+        if (event->type() != QEvent::ShortcutOverride || !QAccessible::isActive())
             return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        return key == Qt::Key_Alt || key == Qt::Key_Meta;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return (key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta) && key->timestamp() == 0;
     }
 };
 
