@@ -66,6 +66,24 @@ void Board::tellNames()
     }
 }
 
+// Tab may find the board already focused, as Qt focuses it when the window is
+// activated: the keys are in use then too, and a screen reader hears of the cell.
+bool Board::event(QEvent *event)
+{
+    const bool tab = event->type() == QEvent::KeyPress
+                     && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+                         || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backtab);
+    const bool hadFocus = hasFocus();
+    const bool handled = Panel::event(event);
+    if (tab) {
+        m_keyboardUsed = true;
+        update();
+        if (hadFocus && hasFocus())
+            tellFocus();
+    }
+    return handled;
+}
+
 void Board::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
