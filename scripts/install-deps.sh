@@ -24,6 +24,7 @@ tests=(
     qt6-wayland weston
     desktop-file-utils appstream
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+    orca at-spi2-core  # the screen reader test: Orca and its accessibility bus (about 115 MB)
 )
 
 [ $# -gt 0 ] || set -- play

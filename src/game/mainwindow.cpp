@@ -5,6 +5,8 @@
 #include "game/mainwindow.h"
 
 #include "game/aboutbox.h"
+#include "game/announcer.h"
+#include "game/board.h"
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/panel.h"
@@ -13,9 +15,11 @@
 #include <QLabel>
 
 namespace {
-void showNumber(QLabel *label, std::int32_t value)
+// A counter shows its number; to assistive technology it is named with what it counts.
+void showCounter(QLabel *label, const QString &name, std::int32_t value)
 {
     label->setText(QString::number(value));
+    label->setAccessibleName(name.arg(value));
 }
 }  // namespace
 
@@ -25,6 +29,13 @@ MainWindow::MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random)
     , m_game(*m_random, m_cues)
 {
     createControls();
+    m_narration = std::make_unique<Narration>(*m_announcer, m_game);
+    // The counters as they stand, read out with what they count: the score has no
+    // heading on screen.
+    scoreChanged(m_game.score());
+    levelChanged(m_game.level());
+    targetChanged(m_game.target());
+    sumChanged(m_game.sum());
     m_game.setView(this);
     connectEvents();
     guarded([this] { startUp(); });
@@ -40,7 +51,14 @@ MainWindow::~MainWindow() = default;
 void MainWindow::connectEvents()
 {
     for (int index = 0; index < Game::blockCount; ++index)
-        connect(m_blocks[index], &Image::clicked, this, [this, index] { guarded([&] { m_game.takeBlock(index); }); });
+        connect(m_blocks[index], &Image::clicked, this, [this, index] { takeBlock(index); });
+    // A key takes the top block of a cell as a click on it does; an empty cell, like
+    // a click on the board's background, does nothing.
+    connect(m_board, &Board::cellChosen, this, [this](Game::Cell cell) {
+        const int top = m_game.topBlockAt(cell);
+        if (top >= 0)
+            m_blocks[top]->click();
+    });
     connect(m_newGameAction, &QAction::triggered, this, [this] { guarded([this] { newGame(); }); });
     connect(m_quitAction, &QAction::triggered, this, [this] { guarded([this] { close(); }); });
     connect(m_aboutAction, &QAction::triggered, this, [this] { guarded([this] { showAboutBox(); }); });
@@ -55,12 +73,23 @@ void MainWindow::startUp()
     m_game.start();
 }
 
+// What the take changed is said once the rules are done with it, or stopped by a
+// failing cue, and before the error box that then comes up.
+void MainWindow::takeBlock(int index)
+{
+    guarded([&] {
+        const Narration::Action action(*m_narration, index);
+        m_game.takeBlock(index);
+    });
+}
+
 // The panels show first: a new game whose start cue fails leaves them shown,
 // over the level that was on the board.
 void MainWindow::newGame()
 {
     m_board->show();
     m_scorePanel->show();
+    const Narration::Action action(*m_narration, std::nullopt);
     m_game.newGame();
 }
 
@@ -91,22 +120,25 @@ AboutBox *MainWindow::aboutBox() const
 
 void MainWindow::scoreChanged(std::int32_t score)
 {
-    showNumber(m_scoreLabel, score);
+    showCounter(m_scoreLabel, tr("Pisteet %1"), score);
+    m_narration->scoreChanged(score);
 }
 
 void MainWindow::levelChanged(std::int32_t level)
 {
-    showNumber(m_levelLabel, level);
+    showCounter(m_levelLabel, tr("Kenttä %1"), level);
 }
 
 void MainWindow::targetChanged(std::int32_t target)
 {
-    showNumber(m_targetLabel, target);
+    showCounter(m_targetLabel, tr("Tavoite %1"), target);
+    m_narration->targetChanged(target);
 }
 
 void MainWindow::sumChanged(std::int32_t sum)
 {
-    showNumber(m_sumLabel, sum);
+    showCounter(m_sumLabel, tr("Summa %1"), sum);
+    m_narration->sumChanged(sum);
 }
 
 // The images' stacking order follows the game's, so that a click goes to the
@@ -125,12 +157,14 @@ void MainWindow::boardChanged()
             wanted->stackUnder(there);
     }
     for (int index = 0; index < Game::blockCount; ++index) {
-        m_blocks[index]->move(cellCorner(m_game.cellOf(index)));
+        m_blocks[index]->move(Board::cellCorner(m_game.cellOf(index)));
         m_blocks[index]->setVisible(m_game.isOnBoard(index));
     }
+    m_board->blocksChanged();
 }
 
 void MainWindow::gameOver()
 {
     m_board->hide();
+    m_narration->gameOver();
 }

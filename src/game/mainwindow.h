@@ -1,19 +1,22 @@
 // The main window: the board, the score panel and the menu over the rules core.
-// It shows what the game tells it and hands the player's clicks to the game.
+// It shows what the game tells it, says it to a screen reader, and hands the
+// player's clicks and keys to the game.
 #pragma once
 
+#include "game/board.h"
+#include "game/narration.h"
 #include "game/soundcues.h"
 #include "rules/game.h"
 #include "rules/gameview.h"
 
 #include <QMainWindow>
-#include <QPoint>
 #include <QPointer>
 
 #include <array>
 #include <memory>
 
 class AboutBox;
+class Announcer;
 class AudioOutput;
 class Image;
 class MediaPlayer;
@@ -27,16 +30,6 @@ class MainWindow : public QMainWindow, private GameView
     Q_OBJECT
 
 public:
-    // The board's cells lie cellPitch apart, the first boardMargin in from the
-    // board's corner; a block is a square of blockSize in its cell's corner.
-    static constexpr int cellPitch = 64;
-    static constexpr int boardMargin = 8;
-    static constexpr int blockSize = 60;
-    static constexpr QPoint cellCorner(Game::Cell cell)
-    {
-        return {boardMargin + cellPitch * cell.column, boardMargin + cellPitch * cell.row};
-    }
-
     // Start-up runs inside the constructor, once every control exists: chance
     // seeded, the cues opened, the start cue played and a first level dealt. The cues
     // play through audio, which outlives the window.
@@ -52,7 +45,7 @@ public:
     const std::array<Image *, Game::blockCount> &blocks() const { return m_blocks; }
     Image *block(int index) const { return m_blocks.at(index); }
     Image *titlePicture() const { return m_titlePicture; }
-    Panel *board() const { return m_board; }
+    Board *board() const { return m_board; }
     Panel *scorePanel() const { return m_scorePanel; }
     QLabel *scoreLabel() const { return m_scoreLabel; }
     QLabel *levelLabel() const { return m_levelLabel; }
@@ -62,6 +55,8 @@ public:
     QAction *quitAction() const { return m_quitAction; }
     QAction *aboutAction() const { return m_aboutAction; }
     const SoundCues &cues() const { return m_cues; }
+    // What a screen reader was last told, in one announcement.
+    Announcer *announcer() const { return m_announcer; }
 
     // The about box "Tietoja" shows, told by whoever builds both windows. Until
     // then, and once the box is destroyed, "Tietoja" is disabled.
@@ -73,6 +68,7 @@ private:
     void connectEvents();
 
     void startUp();
+    void takeBlock(int index);
     void newGame();
     void showAboutBox();
 
@@ -88,7 +84,7 @@ private:
     Game m_game;
 
     Image *m_titlePicture = nullptr;
-    Panel *m_board = nullptr;
+    Board *m_board = nullptr;
     std::array<Image *, Game::blockCount> m_blocks{};
     Panel *m_scorePanel = nullptr;
     QLabel *m_scoreLabel = nullptr;
@@ -99,4 +95,6 @@ private:
     QAction *m_quitAction = nullptr;
     QAction *m_aboutAction = nullptr;
     QPointer<AboutBox> m_aboutBox;
+    Announcer *m_announcer = nullptr;
+    std::unique_ptr<Narration> m_narration;
 };

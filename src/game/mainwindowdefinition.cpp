@@ -2,6 +2,8 @@
 // created in a fixed order. Later children lie above earlier ones.
 #include "game/mainwindow.h"
 
+#include "game/announcer.h"
+#include "game/board.h"
 #include "game/windowstyle.h"
 #include "platform/application.h"
 #include "platform/eventwatch.h"
@@ -57,13 +59,13 @@ constexpr std::array<const char *, Game::blockCount> blockNames = {
         "YSI3",    "YSI4",    "YSI5",    "YSI6",    "YSI7",    "YSI8",    "YSI9",
 };
 
-Image *makeBlock(Panel *board, int index)
+Image *makeBlock(Board *board, int index)
 {
     const int value = Game::blockValue(index);
     auto *block = new Image(board);
     block->setObjectName(QLatin1String(blockNames[index]));
     block->setPicture(picture(QStringLiteral("block%1").arg(value)));
-    block->setGeometry(QRect(MainWindow::cellCorner({0, 0}), QSize(MainWindow::blockSize, MainWindow::blockSize)));
+    block->setGeometry(QRect(Board::cellCorner({0, 0}), QSize(Board::blockSize, Board::blockSize)));
     block->setCursor(Qt::PointingHandCursor);
     block->setAccessibleName(QString::number(value));
     return block;
@@ -92,7 +94,7 @@ void MainWindow::createControls()
     m_titlePicture->setGeometry(-2, -2, 371, 244);
     m_titlePicture->setAccessibleName(QStringLiteral("VORMAT"));
 
-    m_board = new Panel(client);
+    m_board = new Board(m_game, client);
     m_board->setObjectName(QStringLiteral("Panel1"));
     m_board->setGeometry(18, 18, 209, 205);
     m_board->setBevels(Panel::Bevel::Lowered, Panel::Bevel::None, 2);
@@ -124,11 +126,8 @@ void MainWindow::createControls()
     m_targetLabel = makeScoreLabel(m_scorePanel, "Label4", shown[2], {15, 138, 74, 25}, number);
     makeScoreLabel(m_scorePanel, "Label1", QStringLiteral("SUMMA"), {15, 168, 66, 20}, heading);
     m_sumLabel = makeScoreLabel(m_scorePanel, "Label2", shown[3], {15, 184, 74, 27}, number);
-    // The numbers read out with what they count; the score has no heading on screen.
-    m_scoreLabel->setAccessibleDescription(QStringLiteral("Pisteet"));
-    m_levelLabel->setAccessibleDescription(QStringLiteral("Kenttä"));
-    m_targetLabel->setAccessibleDescription(QStringLiteral("Tavoite"));
-    m_sumLabel->setAccessibleDescription(QStringLiteral("Summa"));
+    // Above everything, and never seen: what the game says to a screen reader.
+    m_announcer = new Announcer(client);
 
     // No accelerator letters and no shortcut keys.
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("Tiedosto"));

@@ -2,7 +2,10 @@
 
 #include "platform/eventwatch.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 Application::ErrorHook &errorHook()
@@ -20,18 +24,25 @@ Application::ErrorHook &errorHook()
     return hook;
 }
 
-// Loaded before Qt's application object exists, so that even the message that no
-// display could be opened is in the user's language; installed once it exists.
-QTranslator &translator()
+// One translator for each catalogue the program carries for the user's language,
+// found by name under :/translations (platform_fi, game_en): the platform's
+// messages are written in English, the game's in Finnish. Loaded before Qt's
+// application object exists, so that even the message that no display could be
+// opened is in the user's language; installed once it exists.
+std::vector<std::unique_ptr<QTranslator>> &translators()
 {
-    static QTranslator *const translator = new QTranslator;
-    return *translator;
+    static auto *const loaded = new std::vector<std::unique_ptr<QTranslator>>;
+    return *loaded;
 }
 
 QString translated(const char *context, const char *text)
 {
-    const QString translation = translator().translate(context, text);
-    return translation.isEmpty() ? QString::fromUtf8(text) : translation;
+    for (const auto &translator : translators()) {
+        const QString translation = translator->translate(context, text);
+        if (!translation.isEmpty())
+            return translation;
+    }
+    return QString::fromUtf8(text);
 }
 
 // While Qt starts, its messages are held back: a platform that cannot start ends
@@ -60,6 +71,30 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const 
     heldMessages.append({type, context.category, context.file, context.function, context.line, text});
 }
 
+// With assistive technology on, Qt's AT-SPI bridge holds every key back until the
+// screen reader has seen it, and then posts a copy. The menu bar acts on the Alt
+// key itself, and the copy of it, checked again for shortcuts, turns the menu bar
+// straight back off: tapping Alt would never reach the menus. The copies are
+// dropped before the menu bar sees them. A copy is known by its time: the bridge
+// makes it without the window system's timestamp, which a key pressed always has,
+// also where it is handed on from the focused control to the window.
+class RepostedAltFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !QAccessible::isActive())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return (key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta) && key->timestamp() == 0;
+    }
+};
+
 }  // namespace
 
 Application::Application(int &argc, char **argv)
@@ -77,8 +112,9 @@ Application::Application(int &argc, char **argv)
         qt_message_output(held.type, context, held.text);
     }
     QApplication::setApplicationName(title());
-    if (!translator().isEmpty())
-        QCoreApplication::installTranslator(&translator());
+    m_qt->installEventFilter(new RepostedAltFilter(m_qt.get()));
+    for (const auto &translator : translators())
+        QCoreApplication::installTranslator(translator.get());
 }
 
 Application::~Application() = default;
@@ -108,12 +144,23 @@ int Application::run(QWidget &mainForm, std::function<void()> afterFirstFrame)
 void Application::loadTranslations(const QLocale &locale)
 {
     const bool running = QCoreApplication::instance() != nullptr;
-    if (running)
-        QCoreApplication::removeTranslator(&translator());
-    const bool loaded = translator().load(locale, QStringLiteral("platform"), QStringLiteral("_"),
-                                          QStringLiteral(":/translations"));
-    if (loaded && running)
-        QCoreApplication::installTranslator(&translator());
+    for (const auto &translator : translators())
+        if (running)
+            QCoreApplication::removeTranslator(translator.get());
+    translators().clear();
+    const QString folder = QStringLiteral(":/translations");
+    QStringList catalogues;
+    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.qm")}))
+        catalogues << file.section(QLatin1Char('_'), 0, 0);
+    catalogues.removeDuplicates();
+    for (const QString &catalogue : catalogues) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(locale, catalogue, QStringLiteral("_"), folder))
+            continue;
+        if (running)
+            QCoreApplication::installTranslator(translator.get());
+        translators().push_back(std::move(translator));
+    }
 }
 
 QString Application::title()

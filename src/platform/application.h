@@ -38,8 +38,9 @@ public:
     // after '.', so not after '.', ',', '!' or ')'.
     static QString messageText(const QString &text);
 
-    // The platform's own messages in the language of locale, where the program has
-    // it, and otherwise as written (English). Start-up uses the user's locale.
+    // Every catalogue of messages the program carries (under :/translations) in
+    // the language of locale, where it has one, and otherwise the messages as
+    // written. Start-up uses the user's locale.
     static void loadTranslations(const QLocale &locale);
 
     // Tests take the reports here instead of a modal box; an empty hook restores the box.
