@@ -15,6 +15,16 @@ def status_kb(pid):
     return fields
 
 
+def private_dirty_kb(pid):
+    """Memory the process alone has written: what other programs sharing its libraries do
+    not move."""
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            if line.startswith("Private_Dirty:"):
+                return int(line.split()[1])
+    return 0
+
+
 def stopped(pid):
     """Whether the process is stopped by a signal."""
     return "T" in open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1][:3]

@@ -9,15 +9,19 @@ SDL_AUDIODRIVER and no PULSE_SERVER. Prints a table, side by side with the floor
 
   clicks  play call to the cue's first sample at the sink's monitor, the device running
           and after 1.5 s of silence (bench_clicktomonitor), against a bare libpulse
-          stream of the same format and buffer;
-  memory  resident set (VmRSS) and its peak (VmHWM) 1.5 s after the first frame, once
-          the start cue has played, against the floor program;
+          stream of the same format and buffer; once with a recorder that holds the
+          sink at its small fragments, once with one that holds nothing (a quiet
+          desktop's graph);
+  memory  resident set (VmRSS), its peak (VmHWM) and the memory the process alone
+          wrote (Private_Dirty) 2.5 s after the first frame, once the start cue has
+          played, against the floor program;
   idle    10 s with a game in progress, nothing sounding: wake-ups (context switches)
           and CPU time of every thread, against the floor;
   quit    "Lopeta" and the close button, silent and while the start cue sounds: the
           trigger to the process gone (bench/measure.py's quit).
 The X figures need Xvfb and xact; what is missing is skipped and said so. --results
-writes the table, with how each figure is taken, to FILE.
+writes the table, with how each figure is taken, to FILE. A figure that fails is
+said so and left out; the others are still taken and printed.
 """
 
 import argparse
@@ -83,24 +87,40 @@ def program_env(session):
     return env
 
 
+def click_figures(bench, args, program, graph):
+    command = [bench.tool("bench_clicktomonitor"), program, str(args.click_plays), str(args.silence_plays)]
+    if graph == "quiet":
+        command.append("quiet")
+    try:
+        out = subprocess.run(command, cwd=bench.bin, env=bench.env, capture_output=True, text=True, timeout=600)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"bench_clicktomonitor {program} {graph}: no answer in 600 s")
+    if out.returncode != 0:
+        raise Failure(f"bench_clicktomonitor {program} {graph}: {out.stderr.strip()}")
+    rows = {}
+    for line in out.stdout.splitlines():
+        parts = line.split()
+        if parts and parts[0] in ("running", "after-silence"):
+            rows[parts[0]] = dict(zip(("plays", "min", "median", "p90", "max"), map(float, parts[1:])))
+        elif line.startswith("reads of the monitor"):
+            rows["reads"] = line[len("reads of the monitor "):]
+        elif line.startswith("running silent:"):
+            rows["callbacks"] = float(parts[2])
+    log(f"clicks {program}, {graph} graph: " + ", ".join(
+        f"{key} {rows[key]['median']:.2f}/{rows[key]['max']:.2f} ms" for key in ("running", "after-silence")
+        if key in rows))
+    return rows
+
+
 def clicks(bench, args):
+    """Each figure on its own: one that fails is said so, and the others are kept."""
     results = {}
-    for program in ("game", "floor"):
-        out = subprocess.run([bench.tool("bench_clicktomonitor"), program, str(args.click_plays),
-                              str(args.silence_plays)], cwd=bench.bin, env=bench.env, capture_output=True,
-                             text=True, timeout=600)
-        if out.returncode != 0:
-            raise Failure(f"bench_clicktomonitor {program}: {out.stderr.strip()}")
-        rows = {}
-        for line in out.stdout.splitlines():
-            parts = line.split()
-            if parts and parts[0] in ("running", "after-silence"):
-                rows[parts[0]] = dict(zip(("plays", "min", "median", "p90", "max"), map(float, parts[1:])))
-            elif line.startswith("reads of the monitor"):
-                rows["reads"] = line[len("reads of the monitor "):]
-        results[program] = rows
-        log(f"clicks {program}: running {rows['running']['median']:.2f}/{rows['running']['max']:.2f} ms, "
-            f"after a silence {rows['after-silence']['median']:.2f}/{rows['after-silence']['max']:.2f} ms")
+    for graph in ("held", "quiet"):
+        for program in ("game", "floor"):
+            try:
+                results.setdefault(graph, {})[program] = click_figures(bench, args, program, graph)
+            except Failure as error:
+                log(f"clicks: {error}")
     return results
 
 
@@ -115,11 +135,13 @@ def memory(bench, args):
             process = bench.launch(program, qpa(bench))
             bench.first_frame(process)
             time.sleep(2.5)  # the one-second start cue has played through the server
-            peaks[program].append(procfs.status_kb(process.pid))
+            peaks[program].append(dict(procfs.status_kb(process.pid),
+                                       Private_Dirty=procfs.private_dirty_kb(process.pid)))
             bench.finish(process)
     for program, runs in peaks.items():
         log(f"memory {program}: VmRSS {median([r['VmRSS'] for r in runs])} kB, "
-            f"VmHWM {median([r['VmHWM'] for r in runs])} kB")
+            f"VmHWM {median([r['VmHWM'] for r in runs])} kB, "
+            f"Private_Dirty {median([r['Private_Dirty'] for r in runs])} kB")
     return peaks
 
 
@@ -174,38 +196,43 @@ def table(results, args):
     servers = list(results)
     if any("clicks" in r for r in results.values()):
         out += ["| Click → first sample read at the sink's monitor | plays | game min | game median "
-                "| game 90th | game max | floor median | floor max | goal: max ≤ 15 ms |",
-                "|---|---:|---:|---:|---:|---:|---:|---:|---|"]
+                "| game 90th | game max | floor median | floor max |",
+                "|---|---:|---:|---:|---:|---:|---:|---:|"]
         for server in servers:
-            c = results[server].get("clicks")
-            if not c:
-                continue
-            for key, label in (("running", "device running"), ("after-silence", "after 1.5 s of silence")):
-                g, f = c["game"][key], c["floor"][key]
-                out.append(f"| {NAMES[server]}, {label} | {g['plays']:.0f} | {g['min']:.2f} ms | "
-                           f"{g['median']:.2f} ms | {g['p90']:.2f} ms | {g['max']:.2f} ms | "
-                           f"{f['median']:.2f} ms | {f['max']:.2f} ms | {verdict(g['max'] <= 15)} |")
+            for graph, held in (("held", "recorder holding the sink"), ("quiet", "quiet graph")):
+                c = results[server].get("clicks", {}).get(graph, {})
+                for key, label in (("running", "device running"), ("after-silence", "after 1.5 s of silence")):
+                    g, f = c.get("game", {}).get(key), c.get("floor", {}).get(key)
+                    if not g and not f:
+                        continue
+                    game = (f"{g['plays']:.0f} | {g['min']:.2f} ms | {g['median']:.2f} ms | {g['p90']:.2f} ms | "
+                            f"{g['max']:.2f} ms" if g else "| | failed | |")
+                    floor = f"{f['median']:.2f} ms | {f['max']:.2f} ms" if f else "failed |"
+                    out.append(f"| {NAMES[server]}, {held}, {label} | {game} | {floor} |")
         for server in servers:
-            c = results[server].get("clicks")
-            if c:
-                out.append(f"| {NAMES[server]}: the monitor read {c['game']['reads']} | | | | | | | | |")
+            for graph in ("held", "quiet"):
+                g = results[server].get("clicks", {}).get(graph, {}).get("game", {})
+                if "reads" in g:
+                    out.append(f"| {NAMES[server]}, {graph}: the monitor read {g['reads']}; the game's output "
+                               f"called back {g.get('callbacks', 0):.0f} times a second while running silent "
+                               "| | | | | | | |")
         out.append("")
     if any("memory" in r for r in results.values()):
         out += ["| Memory after the first cue | game VmRSS | floor VmRSS | game − floor | game VmHWM "
-                "| floor VmHWM | game − floor | goal: ≤ floor + 3 MB |", "|---|---:|---:|---:|---:|---:|---:|---|"]
+                "| floor VmHWM | game − floor | game Private_Dirty | floor | game − floor |",
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
         for server in servers:
             m = results[server].get("memory")
             if not m:
                 continue
             row = []
-            for field in ("VmRSS", "VmHWM"):
+            for field in ("VmRSS", "VmHWM", "Private_Dirty"):
                 game = median([r[field] for r in m["vormat"]])
                 floor = median([r[field] for r in m["floor"]])
                 row.append((game, floor))
-            (rss, rss_floor), (hwm, hwm_floor) = row
-            out.append(f"| {NAMES[server]} | {rss / 1024:.1f} MB | {rss_floor / 1024:.1f} MB | "
-                       f"{(rss - rss_floor) / 1024:+.1f} MB | {hwm / 1024:.1f} MB | {hwm_floor / 1024:.1f} MB | "
-                       f"{(hwm - hwm_floor) / 1024:+.1f} MB | {verdict(hwm - hwm_floor <= 3072)} |")
+            cells = " | ".join(f"{game / 1024:.1f} MB | {floor / 1024:.1f} MB | {(game - floor) / 1024:+.1f} MB"
+                               for game, floor in row)
+            out.append(f"| {NAMES[server]} | {cells} |")
         out.append("")
     if any(r.get("idle") for r in results.values()):
         out += [f"| Idle: {args.idle_seconds:.0f} s, game in progress, nothing sounding | game wake-ups "
@@ -260,6 +287,7 @@ def main():
         build(args.build_dir)
     sections = args.only.split(",")
     results = {}
+    failed = False
     for server in args.servers.split(","):
         kind = desktopsound.SERVERS[server]
         missing = [p for p in kind.programs if not subprocess.run(["which", p], capture_output=True).stdout]
@@ -275,14 +303,18 @@ def main():
             bench.start_xvfb()
             results[server] = {}
             for section in sections:
-                if section == "quit":
-                    results[server]["quit"] = quit_times(bench, server)
-                else:
-                    results[server][section] = (idle(bench, args, session) if section == "idle"
-                                                else globals()[section](bench, args))
+                try:
+                    if section == "quit":
+                        results[server]["quit"] = quit_times(bench, server)
+                    else:
+                        results[server][section] = (idle(bench, args, session) if section == "idle"
+                                                    else globals()[section](bench, args))
+                except (Failure, desktopsound.Failure) as error:
+                    log(f"bench {server} {section}: {error}; the other figures are kept")
+                    failed = True
         except (Failure, desktopsound.Failure) as error:
             log(f"bench {server}: {error}")
-            return 1
+            failed = True
         finally:
             bench.close()
             session.close()
@@ -291,7 +323,7 @@ def main():
     if args.results:
         with open(args.results, "w") as out:
             out.write(text + METHOD)
-    return 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@ scripts/install-deps.sh test
 scripts/check-format.sh
 jobs=$(nproc)
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMAT_WERROR=ON
+# The benchmarks are built too, so that they cannot rot; bench/ runs them.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMAT_WERROR=ON -DVORMAT_BENCH=ON
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 

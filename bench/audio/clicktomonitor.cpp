@@ -6,7 +6,7 @@
 // so the arrival is at most one batch earlier: the intervals between reads, printed too,
 // bound the error.
 //
-//   bench_clicktomonitor game|floor [plays while running] [plays after a silence]
+//   bench_clicktomonitor game|floor [plays while running] [plays after a silence] [quiet]
 //
 // game:  the cue plays through the game's output (MediaPlayer, AudioOutput::instance()).
 // floor: a bare libpulse playback stream of the same format and buffer (256 frames),
@@ -15,6 +15,17 @@
 // "Running" plays come 0-20 ms after the last cue ended at the monitor; those "after a
 // silence" 1.5 s after it (longer than the second that pauses or closes the output, and
 // shorter than the servers' five seconds before they suspend a sink).
+//
+// The recorder asks for small fragments, and a server runs its sink as often as its most
+// hurried client asks: PipeWire's graph then stays at 256 frames, which a quiet desktop's
+// does not. With "quiet" it asks for 1024-frame fragments (PipeWire's default quantum) and
+// so holds nothing: the sink runs as the game's stream alone makes it. The reads are then
+// that far apart, and bound the error as before.
+//
+// For the game, the callbacks its output made while running silent after a cue are
+// counted too: each is a wake-up that keeping the stream running costs.
+#include "audio/audiooutput.h"
+#include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
 
 #include <QCoreApplication>
@@ -27,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,7 +122,7 @@ struct Recorder
     Clock::time_point lastRead{};
     std::vector<double> intervals;  // between reads, ms
 
-    bool start(Pulse &pulse)
+    bool start(Pulse &pulse, int fragmentFrames)
     {
         intervals.reserve(1 << 20);
         pa_threaded_mainloop_lock(pulse.loop);
@@ -120,7 +132,7 @@ struct Recorder
                 stream, [](pa_stream *s, size_t, void *self) { static_cast<Recorder *>(self)->read(s); }, this);
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr);
-        attr.fragsize = 128 * sizeof(qint16);
+        attr.fragsize = std::uint32_t(fragmentFrames) * sizeof(qint16);
         const bool connected
                 = pa_stream_connect_record(stream, "@DEFAULT_MONITOR@", &attr, PA_STREAM_ADJUST_LATENCY) == 0;
         pa_threaded_mainloop_unlock(pulse.loop);
@@ -191,11 +203,17 @@ struct FloorStream
     }
 
     // Corking drops the silence queued, so that the cue is the first thing the stream
-    // plays when uncorked.
+    // plays when uncorked. Once the uncork is answered, what the server asked for while
+    // corked is written: PipeWire does not ask again, and the cue would never play.
     void cork(bool corked)
     {
         pa_threaded_mainloop_lock(pulse->loop);
-        for (pa_operation *op : {pa_stream_cork(stream, corked, nullptr, nullptr),
+        const auto uncorked = [](pa_stream *s, int, void *self) {
+            const std::size_t asked = pa_stream_writable_size(s);
+            if (asked != std::size_t(-1) && asked > 0)
+                static_cast<FloorStream *>(self)->write(s, asked);
+        };
+        for (pa_operation *op : {pa_stream_cork(stream, corked, corked ? nullptr : +uncorked, this),
                                  corked ? pa_stream_flush(stream, nullptr, nullptr) : nullptr}) {
             if (op)
                 pa_operation_unref(op);
@@ -237,8 +255,18 @@ bool waitFor(Condition condition, int seconds = 10)
     return false;
 }
 
+std::atomic<unsigned> quietCallbacks;  // the game's output's callbacks that mixed nothing
+
+void observe(bool sounded, bool)
+{
+    if (!sounded)
+        ++quietCallbacks;
+}
+
 void report(const char *what, std::vector<double> &times)
 {
+    if (times.empty())
+        return;
     std::sort(times.begin(), times.end());
     std::printf("%-14s %5zu %8.2f %8.2f %8.2f %8.2f\n", what, times.size(), times.front(), times[times.size() / 2],
                 times[times.size() * 9 / 10], times.back());
@@ -252,17 +280,18 @@ int main(int argc, char *argv[])
     const bool floor = argc > 1 && std::strcmp(argv[1], "floor") == 0;
     const int runningPlays = argc > 2 ? std::atoi(argv[2]) : 100;
     const int silencePlays = argc > 3 ? std::atoi(argv[3]) : 20;
+    const bool quiet = argc > 4 && std::strcmp(argv[4], "quiet") == 0;
 
     Pulse pulse;
     Recorder recorder;
-    if (!pulse.connect() || !recorder.start(pulse)) {
+    if (!pulse.connect() || !recorder.start(pulse, quiet ? 1024 : 128)) {
         std::fprintf(stderr, "no sound server answers, or its monitor cannot be recorded\n");
         return 1;
     }
 
     QTemporaryDir dir;
     const QString path = dir.filePath("cue.wav");
-    MediaPlayer cue;
+    MediaPlayer cue(desktopAudioOutput());
     FloorStream bare;
     if (floor) {
         if (!bare.start(pulse)) {
@@ -274,6 +303,7 @@ int main(int argc, char *argv[])
             return 2;
         cue.setFileName(path);
         cue.open();
+        desktopAudioOutput().setMixObserver(observe);
     }
 
     // One play, in ms from the call to the first sample's arrival at the monitor.
@@ -299,6 +329,7 @@ int main(int argc, char *argv[])
     };
 
     std::vector<double> warmup, running, silence;
+    double silentCallbacksPerSecond = 0;
     if (!measure(true, warmup)) {  // opens the output; not counted
         std::fprintf(stderr, "the first cue never reached the monitor\n");
         return 1;
@@ -311,7 +342,11 @@ int main(int argc, char *argv[])
     for (int i = 0; i < silencePlays; ++i) {
         if (floor)
             bare.cork(true);
-        sleepMs(1500);
+        const unsigned before = quietCallbacks;
+        sleepMs(500);  // the output still runs
+        if (i == 0)
+            silentCallbacksPerSecond = (quietCallbacks - before) * 2.0;
+        sleepMs(1000);
         if (!measure(true, silence))
             return 1;
     }
@@ -324,6 +359,8 @@ int main(int argc, char *argv[])
                 "90th", "max");
     report("running", running);
     report("after-silence", silence);
+    if (!floor && silencePlays > 0)
+        std::printf("running silent: %.0f callbacks per second\n", silentCallbacksPerSecond);
     // The process ends without closing anything, as the game does.
     std::fflush(stdout);
     std::_Exit(0);
