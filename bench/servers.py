@@ -100,12 +100,12 @@ def click_figures(bench, args, program, graph):
     rows = {}
     for line in out.stdout.splitlines():
         parts = line.split()
-        if parts and parts[0] in ("running", "after-silence"):
+        if line.startswith("running silent:"):
+            rows["callbacks"] = float(parts[2])
+        elif parts and parts[0] in ("running", "after-silence"):
             rows[parts[0]] = dict(zip(("plays", "min", "median", "p90", "max"), map(float, parts[1:])))
         elif line.startswith("reads of the monitor"):
             rows["reads"] = line[len("reads of the monitor "):]
-        elif line.startswith("running silent:"):
-            rows["callbacks"] = float(parts[2])
     log(f"clicks {program}, {graph} graph: " + ", ".join(
         f"{key} {rows[key]['median']:.2f}/{rows[key]['max']:.2f} ms" for key in ("running", "after-silence")
         if key in rows))
