@@ -163,18 +163,25 @@ def choose(cells, room, aim_to_miss):
 
 
 def play(player):
-    """From "Uusi" to game over: the first level aimed at the target, the rest past
-    it. Returns the number of levels judged."""
+    """From "Uusi" to game over: levels aimed at the target until one is met, starting
+    a new game where only a block that would pass it is in view; then past it. Returns
+    the number of levels judged and met."""
     player.score, player.target = player.new_game()
     player.sum = 0
     text, _ = player.press("Tab", "the first cell", lambda n: n[:2] == [1, 1] and len(n) <= 3)
     player.focus = (0, 0)
     player.hear_cell(text, (0, 0))
     player.read_board()
-    judged = 0
-    for _ in range(150):
-        cell = choose(player.cells, player.target - player.sum, aim_to_miss=judged > 0)
-        if cell is None:  # every block in play taken and the sum still short
+    judged = met = games = 0
+    for _ in range(600):
+        room = player.target - player.sum
+        cell = choose(player.cells, room, aim_to_miss=met > 0)
+        # Every block in play taken and the sum still short, or a level not met yet
+        # that only a pass would end: a new game. About half of all games can be met
+        # this way, so twenty without one is a fault, not bad luck.
+        if cell is None or (not met and player.cells[cell] > room):
+            games += 1
+            expect(games <= 20, "no level met in 20 games")
             player.score, player.target = player.new_game()
             player.sum = 0
             player.read_board()
@@ -192,16 +199,18 @@ def play(player):
             continue
         judged += 1
         points = HIT if total == player.target else OVERSHOOT
+        met += points == HIT
         score = player.score + (points if points == HIT else -points)
         if score < 1:
             expect(rest == [points, score, score], f"game over should say {points}, then the score {score} "
                    f"twice (the level's end and the game's): {rest}")
-            return judged
+            expect(met > 0, "the game ended before a level was met")
+            return judged, met
         expect(len(rest) == 3 and rest[:2] == [points, score] and rest[2] % 5 == 0,
                f"the level's end should say {points} points, the score {score} and the new target: {rest}")
         player.score, player.target, player.sum = score, rest[2], 0
         player.read_board()
-    raise Failure("the game did not end within 150 takes")
+    raise Failure("the game did not end within 600 takes")
 
 
 def main():
@@ -229,7 +238,7 @@ def main():
         wait_for("Orca to read the game's window", lambda: any(
             "VORMAT" in text for _, text in session.speech.spoken_since(0)), START_TIMEOUT)
 
-        judged = play(player)
+        judged, met = play(player)
         player.new_game()
         player.menu(1)
         session.display.tool("xdotool", "key", "Return")
@@ -238,7 +247,7 @@ def main():
         except subprocess.TimeoutExpired:
             raise Failure('"Lopeta" did not end the game') from None
         expect(status == 0, f'"Lopeta" ended the game with status {status}')
-        print(f"screen reader ok: {len(player.heard)} utterances heard, {judged} level(s) judged, game over; "
+        print(f"screen reader ok: {len(player.heard)} utterances heard, {judged} level(s) judged, {met} met, game over; "
               f"announcements heard {statistics.median(player.latencies) * 1000:.0f} ms after the key "
               f"(median), {max(player.latencies) * 1000:.0f} ms at most, of {len(player.latencies)}")
         return 0
