@@ -67,9 +67,9 @@ public:
     // resume().
     virtual void pause(DeviceId device) = 0;
     // Called off the GUI thread after a play, where the device brings plays forward and
-    // runs: if what it has queued ahead is silence only, the source fills that span
-    // again and it is written in its place, so that the play is heard next rather than
-    // after it. Does nothing otherwise, or for a device closed meanwhile.
+    // runs: the silence it has queued ahead, after any sound still queued, is filled
+    // again by the source and written in its place, so that the play is heard next
+    // rather than after it. Does nothing otherwise, or for a device closed meanwhile.
     virtual void bringForward(DeviceId device) = 0;
     // Called off the GUI thread; may block while the driver drains, or for ever with a
     // driver that hangs. The source is not being called, and is not called again, once

@@ -8,6 +8,8 @@
 #include "audio/pulselibrary.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -109,7 +111,13 @@ struct PulseAudioSystem::Stream
     bool reached = false;                 // a server took the connection and began to answer
     bool late = false;                    // the server did not answer in time
     int queuedFrames = 2 * bufferFrames;  // the most the server keeps queued, as granted
+                                          // (where its timing is not known)
     int framesSinceSound = 0;             // written since the last buffer that sounded
+    // The sound written since the last silence, while it is short enough to be written
+    // again, earlier: a play that a request filled before it could be brought forward.
+    std::array<std::int16_t, rewriteFrames> recentSound{};
+    int recentFrames = 0;   // -1: longer than recentSound holds
+    int silenceBefore = 0;  // the silence written just before it
 };
 
 void PulseAudioSystem::Stream::fail()
@@ -165,7 +173,21 @@ void PulseAudioSystem::Stream::answered(pa_stream *, int, void *userdata)
 
 void PulseAudioSystem::Stream::fill(std::int16_t *buffer, int frames)
 {
-    framesSinceSound = source.fill(buffer, frames) ? 0 : framesSinceSound + frames;
+    if (!source.fill(buffer, frames)) {
+        framesSinceSound += frames;
+        return;
+    }
+    if (framesSinceSound > 0) {
+        silenceBefore = framesSinceSound;
+        recentFrames = 0;
+    }
+    framesSinceSound = 0;
+    if (recentFrames >= 0 && recentFrames + frames <= rewriteFrames) {
+        std::copy(buffer, buffer + frames, recentSound.begin() + recentFrames);
+        recentFrames += frames;
+    } else {
+        recentFrames = -1;
+    }
 }
 
 // Fills what the server asks for a buffer at a time, as the output counts its silence in
@@ -196,22 +218,39 @@ void PulseAudioSystem::Stream::writeAsked()
         write(asked);
 }
 
-// Where all that is queued ahead is silence, what the source has now is written from
-// the read index on in its place: the server plays it next (PulseAudio rewinds its sink
-// for it), instead of after the silence. The queue is as long as what is written here,
-// so the server asks for the rest as before.
+// What the server has queued ahead of its read index, as its answer to the timing
+// request tells, is sound and silence in the order they were written. The play is
+// brought forward over the silence queued last, which the source fills again, from the
+// end of the sound before it on: the server plays it next (PulseAudio rewinds its sink
+// for it), instead of after that silence. Where a request has already filled the play
+// behind silence, that sound is written again at the start of the silence, and the
+// source fills on after it. The queue stays as long, so the server asks for the rest as
+// before.
 void PulseAudioSystem::Stream::rewriteQueuedSilence()
 {
-    if (corked || gone || framesSinceSound < queuedFrames)
+    if (corked || gone)
+        return;
+    int queued = queuedFrames;
+    if (const pa_timing_info *timing = pa.stream_get_timing_info(stream);
+        timing && !timing->read_index_corrupt && !timing->write_index_corrupt)
+        queued = int(std::clamp<std::int64_t>((timing->write_index - timing->read_index) / std::int64_t(frameBytes), 0,
+                                              std::numeric_limits<int>::max()));
+    // Written again first: the play's sound already queued behind silence.
+    const int again = framesSinceSound == 0 && recentFrames > 0 ? recentFrames : 0;
+    const int silent = again > 0 ? std::min(silenceBefore, queued - again) : std::min(framesSinceSound, queued);
+    if (silent <= 0)
         return;
     std::int16_t buffer[rewriteFrames];
-    const int frames = std::min(queuedFrames, rewriteFrames);
-    for (int done = 0; done < frames; done += bufferFrames) {
+    std::copy(recentSound.begin(), recentSound.begin() + again, buffer);
+    silenceBefore = 0;  // none is queued before this sound any more
+    const int frames = std::min(again + silent, rewriteFrames);
+    for (int done = again; done < frames; done += bufferFrames) {
         fill(buffer + done, std::min(bufferFrames, frames - done));
         if (corked || gone)
             return;
     }
-    pa.stream_write(stream, buffer, std::size_t(frames) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
+    const std::int64_t soundAhead = std::int64_t(queued - again - silent) * std::int64_t(frameBytes);
+    pa.stream_write(stream, buffer, std::size_t(frames) * frameBytes, nullptr, soundAhead, PA_SEEK_RELATIVE_ON_READ);
 }
 
 PulseAudioSystem::PulseAudioSystem() = default;
@@ -321,7 +360,7 @@ void PulseAudioSystem::bringForward(DeviceId device)
     const PulseLibrary &pa = *PulseLibrary::get();
     MainloopLock lock(pa, m_mainloop);
     Stream *const stream = find(device);
-    if (!stream || stream->gone || stream->corked || stream->framesSinceSound < stream->queuedFrames)
+    if (!stream || stream->gone || stream->corked)
         return;
     stream->done(pa.stream_update_timing_info(stream->stream, &Stream::answered, stream));
 }

@@ -37,6 +37,7 @@ struct PulseLibrary
     decltype(&pa_stream_writable_size) stream_writable_size;
     decltype(&pa_stream_get_buffer_attr) stream_get_buffer_attr;
     decltype(&pa_stream_update_timing_info) stream_update_timing_info;
+    decltype(&pa_stream_get_timing_info) stream_get_timing_info;
     decltype(&pa_stream_write) stream_write;
     decltype(&pa_stream_cork) stream_cork;
     decltype(&pa_stream_flush) stream_flush;
