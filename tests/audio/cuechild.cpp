@@ -2,6 +2,8 @@
 // of the input; tst_soundserver drives it while it starts and kills a sound server.
 // Every line is echoed once handled; a line "state" is answered with the output's
 // state first (closed, opening, running or paused), and whether the cue still plays.
+// A line "chain N" plays the cue N times, each again as soon as the last is mixed to
+// its end, while its tail is still on its way to the sink.
 #include "audio/audiooutput.h"
 #include "audio/desktopaudio.h"
 #include "audio/mediaplayer.h"
@@ -11,9 +13,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +37,13 @@ int main(int argc, char *argv[])
         for (std::string line; std::getline(std::cin, line);) {
             if (line == "play")
                 player.play();
+            if (line.starts_with("chain ")) {
+                for (int times = std::stoi(line.substr(6)); times > 0; --times) {
+                    player.play();
+                    while (player.isPlaying())
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+            }
             if (line == "state") {
                 static const char *const names[] = {"closed", "opening", "running", "paused"};
                 std::printf("state %s %s\n", names[int(output.state())], player.isPlaying() ? "playing" : "still");

@@ -6,7 +6,9 @@ sink named "cues" whose monitor parec records, it checks that
   - a server that starts after the game first tried to play is used once it is up;
   - a server killed (SIGKILL) while a cue sounds, then started again, is used again;
   - after more than a second of silence the game's stream waits paused (corked) on the
-    server, and the next cue is heard through that same stream, resumed.
+    server, and the next cue is heard through that same stream, resumed;
+  - cues played back to back, each as soon as the last is mixed to its end, reach the
+    sink whole and once each.
 
 Usage: tst_soundserver.py pulseaudio|pipewire CUECHILD
 Exits 77 (skipped) where the server's programs, pactl/parec or dbus-daemon are missing.
@@ -120,6 +122,39 @@ def check_pause_and_resume(session, server, program):
     return f"after a silence the game's stream waits corked on {server.name}; the next cue resumes it"
 
 
+def wait_for_pause(child):
+    """Once paused, a second of silence has been mixed since the last sound: all of it
+    has reached the monitor."""
+    wait_until("the game's stream to pause", lambda: child.state() == "paused", 10)
+
+
+def check_back_to_back(session, server, program):
+    """Each play is brought forward over the silence queued on the server, after the
+    tail of the cue before it that is still queued there. Written over that tail, it
+    would cut the last cue short; written twice, it would sound longer."""
+    child = Child(session, program)
+    heard_at_once(child, server, "before the cues back to back")
+
+    def loud_samples(cues):
+        wait_for_pause(child)
+        before = server.loud()
+        (echo,) = child.ask(f"chain {cues}", 1)
+        wait_for_pause(child)
+        return server.loud() - before
+
+    # PulseAudio ramps a stream's volume up as it resumes: the first few samples of the
+    # first cue are quiet. That is the same for one cue as for twenty.
+    resumed = loud_samples(1) - CUE_SAMPLES
+    cues = 20
+    loud = loud_samples(cues)
+    # A cut or a repeat at any of the 19 joins would be a part of a buffer at least.
+    if abs(loud - (cues * CUE_SAMPLES + resumed)) > 4:
+        raise Failure(f"{cues} cues back to back gave {loud} loud samples at the monitor on {server.name}, "
+                      f"not {cues} × {CUE_SAMPLES} {resumed:+} as one cue after a silence does")
+    child.end()
+    return f"{cues} cues back to back on {server.name}: each heard whole, once"
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in SERVERS:
         raise SystemExit(__doc__)
@@ -141,7 +176,7 @@ def main():
             return 1
         server = kind(session)
         # Each check with a game of its own; the first starts the server.
-        for check in (check_late_start, check_killed_mid_cue, check_pause_and_resume):
+        for check in (check_late_start, check_killed_mid_cue, check_pause_and_resume, check_back_to_back):
             try:
                 if check is not check_late_start and not server.ready():
                     server.start()
