@@ -148,9 +148,10 @@ def main():
     try:
         deb, changes = build_package(scratch, args.source, args.build_dir)
         check_lintian(changes)
-        # What the program loads at run time, which no library link tells dpkg.
+        # What the program loads at run time, which no library link tells dpkg, and
+        # the fonts its windows are laid out for.
         depends = run(["dpkg-deb", "-f", deb, "Depends"], timeout=60)
-        for needed in ("libpulse0", "libsdl2-2.0-0", "qt6-qpa-plugins"):
+        for needed in ("libpulse0", "libsdl2-2.0-0", "qt6-qpa-plugins", "fonts-liberation", "fonts-dejavu-core"):
             expect(re.search(rf"(^|, ){needed}\b", depends), f"the package does not depend on {needed}: {depends}")
         files, folders = package_paths(deb)
         expect(files == EXPECTED_FILES, "the package's files differ: missing "
