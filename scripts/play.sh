@@ -24,13 +24,13 @@ asker() {
     [ "${uid:-0}" != 0 ] || user=
 }
 
-# The environment the asker's session started their nearest process above this one
-# with (their shell, or the terminal that ran sudo): NUL-separated, or nothing.
-session_environment() {
+# The asker's nearest process above this one (their shell, which ran sudo), whose
+# environment is their session's, or nothing.
+session_process() {
     local pid=$$
     while pid=$(sed -n 's/^PPid:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null) && [ "${pid:-0}" -gt 1 ]; do
         if [ "$(sed -n 's/^Uid:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$pid/status")" = "$uid" ]; then
-            cat "/proc/$pid/environ" 2>/dev/null
+            echo "$pid"
             return
         fi
     done
@@ -61,7 +61,7 @@ set_as_user() {
             env[$name]=${entry#*=}
             ;;
         esac
-    done < <(session_environment)
+    done < <([ -z "$session" ] || cat "/proc/$session/environ" 2>/dev/null)
     as_user=(setpriv "--reuid=$uid" "--regid=$gid" --init-groups -- env -i)
     for name in "${!env[@]}"; do
         as_user+=("$name=${env[$name]}")
@@ -73,6 +73,7 @@ if [ "$(id -u)" -eq 0 ]; then
     scripts/install-deps.sh play
     asker
     if [ -n "$user" ]; then
+        session=$(session_process)
         set_as_user
         if ! "${as_user[@]}" test -w . ; then
             echo "play: $user cannot write in $PWD, where the game is built; give it to them" \
@@ -85,7 +86,13 @@ if [ "$(id -u)" -eq 0 ]; then
             echo "build/ holds $owned files of root's from an earlier run as root: giving them to $user."
             find build -xdev -uid 0 -exec chown -h "$uid:$gid" {} +
         fi
-        echo "Building and starting the game as $user, in their session."
+        if [ -n "$session" ]; then
+            echo "Building and starting the game as $user, in the session of their process $session" \
+                "($(cat "/proc/$session/comm"))."
+        else
+            echo "Building and starting the game as $user; their session's environment was not found," \
+                "so the display is ${DISPLAY:-none} and the sound server the one in /run/user/$uid."
+        fi
     fi
 else
     scripts/install-deps.sh play || {
