@@ -81,7 +81,8 @@ if [ "$(id -u)" -eq 0 ]; then
             exit 1
         fi
         # An earlier run as root left files in build/ that the user could not rebuild.
-        owned=$(find build -xdev -uid 0 -printf . 2>/dev/null | wc -c)
+        owned=0
+        [ ! -d build ] || owned=$(find build -xdev -uid 0 -printf . | wc -c)
         if [ "$owned" -gt 0 ]; then
             echo "build/ holds $owned files of root's from an earlier run as root: giving them to $user."
             find build -xdev -uid 0 -exec chown -h "$uid:$gid" {} +
@@ -99,7 +100,8 @@ else
         echo "Or run sudo scripts/play.sh: it installs them, then builds and starts the game as you." >&2
         exit 1
     }
-    others=$(find build/release -xdev ! -uid "$(id -u)" -printf . 2>/dev/null | wc -c)
+    others=0
+    [ ! -d build/release ] || others=$(find build/release -xdev ! -uid "$(id -u)" -printf . | wc -c)
     if [ "$others" -gt 0 ]; then
         echo "play: build/release holds $others files that are not yours (from an earlier run as root), so" \
             "you cannot rebuild it: run sudo scripts/play.sh once, which gives them to you." >&2

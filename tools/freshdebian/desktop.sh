@@ -121,7 +121,7 @@ play() {
 
 root_owned() {
     local found
-    found=$(find /home/player -uid 0 | head -5)
+    found=$(find /home/player -uid 0 | head -5 || true)
     if [ -n "$found" ]; then
         fail "$1: files of root's in player's home: $found"
     else
