@@ -34,11 +34,17 @@ chown player: "$runtime"
 chmod 700 "$runtime"
 session=(HOME=/home/player USER=player LOGNAME=player SHELL=/bin/bash LANG=C.UTF-8 TERM=dumb
     PATH=/usr/local/bin:/usr/bin:/bin:/usr/games "XDG_RUNTIME_DIR=$runtime"
-    "DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus" DISPLAY=:7)
+    "DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus")
 as_player() { setpriv --reuid=1000 --regid=1000 --init-groups -- env -i "${session[@]}" "$@"; }
-
+# A program of the session's, in the background, which ends with this script.
 started=()
 trap 'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+start_as_player() {
+    local log=$1
+    shift
+    (exec setpriv --reuid=1000 --regid=1000 --init-groups -- env -i "${session[@]}" "$@" >"$log" 2>>/tmp/session.err) &
+    started+=($!)
+}
 # wait_until WHAT SECONDS COMMAND...: polls until the command succeeds, or fails.
 wait_until() {
     local what=$1 seconds=$2 deadline
@@ -51,10 +57,10 @@ wait_until() {
 }
 
 echo "desktop: starting player's session"
-as_player dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" &
-started+=($!)
-as_player Xvfb :7 -nolisten tcp -screen 0 1024x768x24 >/tmp/xvfb.log 2>&1 &
-started+=($!)
+start_as_player /tmp/dbus.log dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus"
+# The display is the first free one: the host's abstract X sockets are seen here too.
+rm -f /tmp/display
+start_as_player /tmp/xvfb.log sh -c 'exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>/tmp/display'
 config=/home/player/.config
 as_player mkdir -p "$config/pipewire/pipewire.conf.d" "$config/wireplumber/bluetooth.lua.d"
 # A null sink as the default, and no Bluetooth: its monitor ends WirePlumber where
@@ -69,13 +75,14 @@ EOF
 echo 'bluez_monitor.enabled = false' | as_player tee "$config/wireplumber/bluetooth.lua.d/60-no-bluetooth.lua" >/dev/null
 wait_until "session bus" 20 test -S "$runtime/bus"
 for server in pipewire wireplumber pipewire-pulse; do
-    as_player "$server" >"/tmp/$server.log" 2>&1 &
-    started+=($!)
+    start_as_player "/tmp/$server.log" "$server"
     [ "$server" != pipewire ] || wait_until "PipeWire socket" 20 test -S "$runtime/pipewire-0"
 done
 server_ready() { as_player pactl info 2>/dev/null | grep -q '^Default Sink: cues$'; }
 wait_until "sound server with the sink cues" 30 server_ready
-wait_until "display" 20 test -S /tmp/.X11-unix/X7
+wait_until "display" 20 test -s /tmp/display
+session+=("DISPLAY=:$(cat /tmp/display)")
+echo "desktop: player's display is :$(cat /tmp/display), their sound server PipeWire with the sink cues"
 # The game's stream on player's server: the pid of the program that plays it.
 game_pid() {
     as_player pactl list sink-inputs 2>/dev/null | awk '
@@ -95,8 +102,8 @@ play() {
     local name=$1 command=$2 start pid job recorder
     start=$SECONDS
     echo "desktop: $name: $command"
-    as_player parec -d cues.monitor --raw --format=s16le --rate=48000 --channels=1 >/tmp/monitor.raw &
-    recorder=$!
+    start_as_player /tmp/monitor.raw parec -d cues.monitor --raw --format=s16le --rate=48000 --channels=1
+    recorder=${started[-1]}
     # A command of an interactive shell's, which stays its parent as sudo runs.
     as_player bash -c "cd ~/vormat && $command; exit \$?" 2>&1 | "$here/silences.sh" '^Starting the game' \
         | tee "/tmp/$name.log" &

@@ -17,6 +17,11 @@ mkdir -p "$folder"
 [ -d "$folder/base" ] || debootstrap --variant=minbase bookworm "$folder/base" "${mirror:-http://deb.debian.org/debian}"
 
 root=$folder/run
+# An earlier run still going has the host's /dev bound in there.
+if findmnt -rn -o TARGET | grep -q "^$root/"; then
+    echo "freshdebian: $root is in use by another run (mounts under it); not touching it" >&2
+    exit 1
+fi
 rm -rf "$root"
 cp -a "$folder/base" "$root"
 [ ! -f /etc/apt/sources.list.d/debian.sources ] || {
