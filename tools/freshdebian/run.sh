@@ -38,7 +38,14 @@ cached=$(du -sm "$root/var/cache/apt/archives" | cut -f1)
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"
-trap 'umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || umount -lR "$root/dev" "$root/sys" "$root/proc"' EXIT
+# shellcheck disable=SC2317  # run by the trap
+unmount() {
+    local dir
+    for dir in dev sys proc; do
+        umount -R "$root/$dir" 2>/dev/null || umount -lR "$root/$dir"
+    done
+}
+trap unmount EXIT
 
 start=$(date +%s)
 # The output passes through a measure of its silences, which ends with the longest.
