@@ -111,7 +111,7 @@ fi
 
 echo "Configuring the build in build/release..."
 "${as_user[@]}" cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-echo "Building the game (about a minute on two cores the first time)..."
+echo "Building the game (under a minute on two cores the first time)..."
 "${as_user[@]}" cmake --build build/release --target vormat
 echo "Starting the game: build/release/vormat starts it again, from any folder."
 
