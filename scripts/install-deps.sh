@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs, as root on Debian 12, what the machine does not have yet of the
-# packages one or more purposes need:
+# packages one or more purposes need (run by another user, it only says what is
+# missing and how to install it):
 #   play     building and playing: compiler, CMake, Qt, the sound libraries, fonts
 #            (the default)
 #   test     the test suite: the display, window manager and sound servers it runs,
 #            the sanitizers' compiler, the formatting check, plus play and package
-#   package  building the Debian package
+#   package  building the Debian package (scripts/package.sh)
 # Any other argument is taken as one more package to install.
 # Usage: scripts/install-deps.sh [play|test|package|PACKAGE]...
 set -euo pipefail
@@ -16,9 +17,11 @@ play=(
     libpulse-dev libsdl2-dev
     fonts-dejavu-core fonts-liberation
 )
-package=(dpkg-dev debhelper fakeroot lintian)
+# The package needs no root to build (Rules-Requires-Root: no), so no fakeroot.
+package=(dpkg-dev debhelper)
 tests=(
     "${play[@]}" "${package[@]}"
+    lintian  # the package test checks the package with it
     python3 clang-14 libclang-rt-14-dev clang-format-14
     xvfb xdotool x11-utils imagemagick tesseract-ocr openbox
     qt6-wayland weston
@@ -42,11 +45,16 @@ missing=()
 for name in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' || missing+=("$name")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-    # The same package may be wanted by several purposes.
-    mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+# The same package may be wanted by several purposes.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Installing them needs root: sudo scripts/install-deps.sh $*" >&2
+    exit 1
 fi
+echo "Installing ${#missing[@]} packages and what they need: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+echo "Updating the package lists (apt-get update)..."
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

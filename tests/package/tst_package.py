@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The Debian package end to end: builds it from a copy of the source tree with
-dpkg-buildpackage, checks it with lintian and its file list, installs it with
+"""The Debian package end to end: builds it with scripts/package.sh, which must
+leave the source tree as it was, checks it with lintian and its file list, installs it with
 apt-get, starts the installed command from a folder without sounds in a real X
 window (Xvfb), sees the game's window and no error box, quits it from its menu,
 and removes the package again, checking that none of its files are left.
@@ -58,32 +58,35 @@ def skip_reason(args):
     return None
 
 
-def copy_sources(source, build_dir, target):
-    """The source tree without builds, version control or packaging leftovers."""
-    build_dir = os.path.realpath(build_dir)
+def tree_state(source):
+    """What the tree holds outside its build folders, and the packages beside it: what
+    building the package must leave as it was."""
+    state = set()
+    for folder, folders, files in os.walk(source):
+        # Python's caches come and go as the other tests run.
+        folders[:] = [name for name in folders if name != "__pycache__"
+                      and not (os.path.samefile(folder, source) and name.startswith(("build", ".git")))]
+        state |= {(os.path.relpath(os.path.join(folder, name), source), None) for name in folders}
+        state |= {(os.path.relpath(os.path.join(folder, name), source), os.lstat(os.path.join(folder, name)).st_mtime_ns)
+                  for name in files}
+    parent = os.path.dirname(os.path.abspath(source))
+    return state | {(name, 0) for name in os.listdir(parent) if name.startswith("vormat_")}
 
-    def ignored(folder, names):
-        skipped = {"__pycache__"}
-        if os.path.realpath(folder) == os.path.realpath(source):
-            skipped |= {name for name in names if name.startswith(("build", ".git", "obj-"))}
-        if os.path.basename(folder) == "debian":
-            skipped |= {name for name in names if name in (".debhelper", "vormat", "files")
-                        or name.endswith((".substvars", "-stamp"))}
-        return skipped | {name for name in names if os.path.realpath(os.path.join(folder, name)) == build_dir}
-    shutil.copytree(source, target, ignore=ignored, symlinks=True)
 
-
-def build_package(scratch, source, build_dir):
-    tree = os.path.join(scratch, "vormat")
-    copy_sources(source, build_dir, tree)
-    env = dict(os.environ, DEB_BUILD_OPTIONS=f"nocheck parallel={os.cpu_count() or 1}")
+def build_package(scratch, source):
+    """Built as the README says, by scripts/package.sh, into a folder of the scratch's."""
+    out = os.path.join(scratch, "out")
+    before = tree_state(source)
+    env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck")
     log_path = os.path.abspath("package-build.log")
     with open(log_path, "w") as log:
-        status = subprocess.run(["dpkg-buildpackage", "-b", "-us", "-uc"], cwd=tree, env=env,
+        status = subprocess.run([os.path.join(source, "scripts", "package.sh"), out], cwd=scratch, env=env,
                                 stdout=log, stderr=subprocess.STDOUT, timeout=1500).returncode
-    expect(status == 0, f"dpkg-buildpackage failed ({status}); its output is in {log_path}")
-    debs = glob.glob(os.path.join(scratch, "vormat_*.deb"))
-    changes = glob.glob(os.path.join(scratch, "vormat_*.changes"))
+    expect(status == 0, f"scripts/package.sh failed ({status}); its output is in {log_path}")
+    changed = sorted(path for path, _ in before ^ tree_state(source))
+    expect(not changed, f"building the package changed the tree: {changed}")
+    debs = glob.glob(os.path.join(out, "vormat_*.deb"))
+    changes = glob.glob(os.path.join(out, "vormat_*.changes"))
     expect(len(debs) == 1 and len(changes) == 1, f"one package and one .changes expected: {debs} {changes}")
     # debian/changelog gives the package's version; it must be the project's.
     with open(os.path.join(source, "CMakeLists.txt"), encoding="utf-8") as lists:
@@ -135,7 +138,6 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--build-dir", required=True)
     parser.add_argument("--sanitize", default="")
     args = parser.parse_args()
 
@@ -146,11 +148,12 @@ def main():
 
     scratch = tempfile.mkdtemp(prefix="vormat-package.")
     try:
-        deb, changes = build_package(scratch, args.source, args.build_dir)
+        deb, changes = build_package(scratch, args.source)
         check_lintian(changes)
-        # What the program loads at run time, which no library link tells dpkg.
+        # What the program loads at run time, which no library link tells dpkg, and
+        # the fonts its windows are laid out for.
         depends = run(["dpkg-deb", "-f", deb, "Depends"], timeout=60)
-        for needed in ("libpulse0", "libsdl2-2.0-0", "qt6-qpa-plugins"):
+        for needed in ("libpulse0", "libsdl2-2.0-0", "qt6-qpa-plugins", "fonts-liberation", "fonts-dejavu-core"):
             expect(re.search(rf"(^|, ){needed}\b", depends), f"the package does not depend on {needed}: {depends}")
         files, folders = package_paths(deb)
         expect(files == EXPECTED_FILES, "the package's files differ: missing "

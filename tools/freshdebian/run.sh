@@ -2,8 +2,10 @@
 # Runs a command of the project's, as root, in a fresh minimal Debian 12 made with
 # debootstrap, on a copy of the committed tree without .git, owned by another user:
 # how a newcomer's machine or a release tarball has it. Prints what the command
-# installed, downloaded and took. Needs root and debootstrap; uses this machine's
-# Debian mirror. The first run makes the base system in FOLDER/base.
+# installed, downloaded and took, and the longest it went without printing a line.
+# Needs root and debootstrap; uses this machine's Debian mirror. The first run makes
+# the base system in FOLDER/base. As the command, tools/freshdebian/desktop.sh plays
+# as a desktop user with sudo would.
 # Usage: tools/freshdebian/run.sh FOLDER COMMAND...   e.g. /tmp/fresh scripts/test.sh
 set -euo pipefail
 folder=$(realpath -m "$1")
@@ -15,6 +17,11 @@ mkdir -p "$folder"
 [ -d "$folder/base" ] || debootstrap --variant=minbase bookworm "$folder/base" "${mirror:-http://deb.debian.org/debian}"
 
 root=$folder/run
+# An earlier run still going has the host's /dev bound in there.
+if findmnt -rn -o TARGET | grep -q "^$root/"; then
+    echo "freshdebian: $root is in use by another run (mounts under it); not touching it" >&2
+    exit 1
+fi
 rm -rf "$root"
 cp -a "$folder/base" "$root"
 [ ! -f /etc/apt/sources.list.d/debian.sources ] || {
@@ -31,13 +38,23 @@ cached=$(du -sm "$root/var/cache/apt/archives" | cut -f1)
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"
-trap 'umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || umount -lR "$root/dev" "$root/sys" "$root/proc"' EXIT
+# shellcheck disable=SC2317  # run by the trap
+unmount() {
+    local dir
+    for dir in dev sys proc; do
+        umount -R "$root/$dir" 2>/dev/null || umount -lR "$root/$dir"
+    done
+}
+trap unmount EXIT
 
 start=$(date +%s)
-status=0
+# The output passes through a measure of its silences, which ends with the longest.
+set +e
 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c 'cd /root/vormat && "$@"' bash "$@" || status=$?
+    bash -c 'cd /root/vormat && "$@"' bash "$@" 2>&1 | "$project/tools/freshdebian/silences.sh"
+status=${PIPESTATUS[0]}
+set -e
 seconds=$(($(date +%s) - start))
 
 after=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)

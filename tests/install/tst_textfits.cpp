@@ -1,0 +1,170 @@
+// The texts of the score panel and the about box, whole within their boxes, in
+// the font the windows get: Liberation Sans where fonts-liberation is installed,
+// and a plain sans-serif where it is not (tst_textfits_dejavu, on a machine with
+// only Debian's DejaVu fonts).
+#include "game/aboutbox.h"
+#include "gamefixture.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+class TstTextFits : public GameFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowsAreInASansSerif();
+    void scorePanelTextsFit_data();
+    void scorePanelTextsFit();
+    void aboutBoxTextsFit_data();
+    void aboutBoxTextsFit();
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<AboutBox> m_about;
+};
+
+namespace {
+// What of a text a label cuts off, or an empty string: the text must fit the label's
+// box, wrapped where the label wraps, and the box must lie on its parent's face,
+// inside the panel's two one-pixel bevels.
+QString cutOff(QLabel *label, const QString &text)
+{
+    const QString shown = label->text();
+    label->setText(text);
+    const QSize needed
+            = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
+    label->setText(shown);
+    const QRect face = label->parentWidget()->rect().adjusted(2, 2, -2, -2);
+    QStringList faults;
+    if (needed.width() > label->width() || needed.height() > label->height())
+        faults << QStringLiteral("needs %1 x %2 in a box of %3 x %4")
+                          .arg(needed.width())
+                          .arg(needed.height())
+                          .arg(label->width())
+                          .arg(label->height());
+    if (!face.contains(label->geometry()))
+        faults << QStringLiteral("its box %1,%2 %3 x %4 reaches past the face %5 x %6 of its panel")
+                          .arg(label->x())
+                          .arg(label->y())
+                          .arg(label->width())
+                          .arg(label->height())
+                          .arg(face.right() + 1)
+                          .arg(face.bottom() + 1);
+    if (faults.isEmpty())
+        return {};
+    return QStringLiteral("\"%1\" in %2 (%3): %4")
+            .arg(text, QFontInfo(label->font()).family(), label->objectName(), faults.join(QStringLiteral("; ")));
+}
+}  // namespace
+
+void TstTextFits::init()
+{
+    GameFixture::init();
+    m_window = std::make_unique<MainWindow>(*m_audio, std::make_unique<Random>(5));
+    m_about = std::make_unique<AboutBox>();
+    m_window->setAboutBox(m_about.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->newGameAction()->trigger();
+    m_window->aboutAction()->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
+}
+
+void TstTextFits::cleanup()
+{
+    m_about.reset();
+    m_window.reset();
+    GameFixture::cleanup();
+}
+
+// Every text in the laid-out family where the machine has it; otherwise in the
+// system's sans-serif, as fontconfig names it, and not some other face it has.
+void TstTextFits::windowsAreInASansSerif()
+{
+    const QString expected = QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))
+                                     ? QStringLiteral("Liberation Sans")
+                                     : QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+    qInfo("fonts on this machine: %s; expected: %s", qPrintable(QFontDatabase::families().join(QStringLiteral(", "))),
+          qPrintable(expected));
+    QList<QLabel *> labels = m_window->scorePanel()->findChildren<QLabel *>();
+    labels += m_about->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 7 + 4);  // the panel's headings and numbers, the box's texts
+    for (const QLabel *label : labels)
+        QVERIFY2(QFontInfo(label->font()).family() == expected,
+                 qPrintable(label->objectName() + QStringLiteral(" is drawn in ") + QFontInfo(label->font()).family()));
+    QCOMPARE(QFontInfo(m_about->okButton()->font()).family(), expected);
+}
+
+void TstTextFits::scorePanelTextsFit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("texts");
+    // The headings, and each number at its widest: the score from game over (-15)
+    // to four digits, the level to three, a target of all 25 blocks (125) and a sum
+    // a nine past it.
+    QTest::newRow("score") << "Label5" << QStringList{"10", "-15", "9990"};
+    QTest::newRow("level heading") << "Label7" << QStringList{"KENTTÄ"};
+    QTest::newRow("level") << "Label6" << QStringList{"1", "999"};
+    QTest::newRow("target heading") << "Label3" << QStringList{"TAVOITE"};
+    QTest::newRow("target") << "Label4" << QStringList{"125"};
+    QTest::newRow("sum heading") << "Label1" << QStringList{"SUMMA"};
+    QTest::newRow("sum") << "Label2" << QStringList{"0", "133"};
+}
+
+void TstTextFits::scorePanelTextsFit()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, texts);
+    auto *label = m_window->scorePanel()->findChild<QLabel *>(name);
+    QVERIFY(label);
+    for (const QString &text : texts) {
+        const QString fault = cutOff(label, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+}
+
+void TstTextFits::aboutBoxTextsFit_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("name") << "name";
+    QTest::newRow("credits heading") << "heading";
+    QTest::newRow("credits") << "credits";
+    QTest::newRow("rules") << "rules";
+    QTest::newRow("button") << "button";
+}
+
+void TstTextFits::aboutBoxTextsFit()
+{
+    QFETCH(QString, which);
+    AboutBox &box = *m_about;
+    if (which == "button") {
+        // The button's label within the area the style leaves it inside its frame.
+        const QPushButton *button = box.okButton();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        const int needed = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(needed <= room,
+                 qPrintable(QStringLiteral("\"%1\" needs %2 px of %3").arg(button->text()).arg(needed).arg(room)));
+        return;
+    }
+    QLabel *label = which == "name"      ? box.nameLabel()
+                    : which == "heading" ? box.creditsHeading()
+                    : which == "credits" ? box.creditsLabel()
+                                         : box.rulesLabel();
+    const QString fault = cutOff(label, label->text());
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+QTEST_MAIN(TstTextFits)
+#include "tst_textfits.moc"
