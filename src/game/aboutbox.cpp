@@ -34,6 +34,23 @@ QLabel *makeText(QWidget *parent, const char *name, const QString &text, const T
     return label;
 }
 
+// The box is laid out in Liberation Sans's narrow letters. In a wider font, as where
+// that one is missing, a text that would reach past its room is set a pixel smaller at
+// a time until it fits.
+void fitWithin(QLabel *label, QSize room)
+{
+    const auto fits = [&] {
+        const QSize needed
+                = label->wordWrap() ? QSize(room.width(), label->heightForWidth(room.width())) : label->sizeHint();
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    QFont font = label->font();
+    while (!fits() && font.pixelSize() > 8) {
+        font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
+    }
+}
+
 Image *makeTile(QWidget *parent, const char *name, int value, QRect geometry)
 {
     auto *tile = new Image(parent);
@@ -69,6 +86,8 @@ AboutBox::AboutBox(QWidget *parent)
     m_nameLabel->adjustSize();
     m_creditsHeading = makeText(m_panel, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"),
                                 {.at = {textLeft, 40}, .alignment = Qt::AlignRight, .bold = true});
+    // Within the panel's bevels, above the credits.
+    fitWithin(m_creditsHeading, {m_panel->width() - 2 - textLeft, 24});
     m_creditsHeading->adjustSize();
     m_creditsLabel = makeText(m_panel, "Comments", QStringLiteral("Vormat-tiimi"),
                               {.at = {textLeft, 64}, .alignment = Qt::AlignRight, .bold = true});
@@ -91,6 +110,7 @@ AboutBox::AboutBox(QWidget *parent)
                             {.at = {13, 96}});
     m_rulesLabel->resize(257, 49);
     m_rulesLabel->setWordWrap(true);
+    fitWithin(m_rulesLabel, m_rulesLabel->size());
 
     m_fiveTile = makeTile(m_panel, "Image1", 5, {40, 24, 65, 57});
 

@@ -17,7 +17,8 @@ QFont windowFont(int pixels, bool bold)
         for (const char *name : {"MS Sans Serif", "Liberation Sans", "Arial"})
             if (QFontDatabase::hasFamily(QLatin1String(name)))
                 return QString::fromLatin1(name);
-        return QString();
+        // fontconfig's own sans-serif: an empty family may resolve to any font at all.
+        return QStringLiteral("sans-serif");
     }();
     font.setFamily(family);
     font.setStyleHint(QFont::SansSerif);
