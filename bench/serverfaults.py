@@ -26,7 +26,6 @@ and never answers.
 
 import argparse
 import os
-import socket
 import struct
 import subprocess
 import sys
@@ -124,21 +123,6 @@ def sink_unloaded(server, game):
     server.remove_sink()
 
 
-def never_answers(session, server, game):
-    """The server gone and a socket in its place that never answers, for the idle time."""
-    server.kill()
-    folder = os.path.join(session.runtime, "pulse")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "native")
-    if os.path.exists(path):
-        os.remove(path)
-    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    listener.bind(path)
-    listener.listen(64)
-    game.play()
-    return listener
-
-
 def run(server_name, cuechild, cycles):
     kind = desktopsound.SERVERS[server_name]
     session = desktopsound.Session()
@@ -164,11 +148,10 @@ def run(server_name, cuechild, cycles):
         server.record()
         sink_unloaded(server, game)
         idles["sink unloaded while sounding"] = idle(game)
-        listener = never_answers(session, server, game)
-        try:
+        server.kill()
+        with desktopsound.SilentSocket(session):
+            game.play()
             idles["socket that never answers"] = idle(game)
-        finally:
-            listener.close()
         game.end()
     finally:
         session.close()

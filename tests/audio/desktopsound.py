@@ -8,6 +8,7 @@ import os
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -377,3 +378,73 @@ class PipeWire(Server):
 
 
 SERVERS = {"pulseaudio": PulseAudio, "pipewire": PipeWire}
+SKIP = 77
+
+
+class SilentSocket:
+    """A socket where the server's should be, that takes connections and never answers;
+    for a with-block, with no server running."""
+
+    def __init__(self, session):
+        folder = os.path.join(session.runtime, "pulse")
+        os.makedirs(folder, exist_ok=True)
+        self.path = os.path.join(folder, "native")
+
+    def __enter__(self):
+        if os.path.exists(self.path):  # left by a server that was killed
+            os.remove(self.path)
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(64)
+        return self
+
+    def __exit__(self, *_):
+        self.listener.close()
+        os.remove(self.path)
+
+
+def run_checks(usage, checks, prepare=None, recover=None):
+    """Runs each check, as check(session, server, cuechild), against the server the command
+    line names (pulseaudio|pipewire CUECHILD) in a session of its own, and prints PASS or
+    FAIL for each, with the end of the logs after a failure. prepare(check, server) comes
+    before each check, recover(server) after each failure. Returns the exit status: SKIP
+    where the server's programs are missing."""
+    if len(sys.argv) != 3 or sys.argv[1] not in SERVERS:
+        raise SystemExit(usage)
+    kind = SERVERS[sys.argv[1]]
+    missing = [program for program in kind.programs if not shutil.which(program)]
+    if missing:
+        print("SKIP: not installed: " + ", ".join(missing))
+        return SKIP
+    # A terminated run still cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+
+    session = Session()
+    passed = failed = 0
+    try:
+        try:
+            session.start_bus()
+        except Failure as failure:
+            print(f"FAIL: {failure}")
+            return 1
+        server = kind(session)
+        for check in checks:
+            try:
+                if prepare:
+                    prepare(check, server)
+                print("PASS: " + check(session, server, sys.argv[2]), flush=True)
+                passed += 1
+            except Failure as failure:
+                print(f"FAIL: {check.__name__}: {failure}", flush=True)
+                failed += 1
+                for log in ("cuechild.log", "pulseaudio.log", "pipewire.log", "pipewire-pulse.log"):
+                    text = session.log(log).strip()
+                    if text:
+                        print(f"--- {log} (its end)\n{text}")
+                session.end_games()
+                if recover:
+                    recover(server)
+    finally:
+        session.close()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0

@@ -16,18 +16,12 @@ neither crashes nor blocks, and plays again as soon as it can, when
 Usage: tst_serverfaults.py pulseaudio|pipewire CUECHILD
 Exits 77 (skipped) where the server's programs, pactl/parec or dbus-daemon are missing.
 Every wait is a poll with a deadline; the only fixed wait is the stop itself."""
-import os
-import shutil
-import signal
-import socket
 import subprocess
 import sys
 import threading
 import time
 
-from desktopsound import SERVERS, SINK, Child, Failure, Session, heard, heard_at_once, played_out, wait_until
-
-SKIP = 77
+from desktopsound import SINK, Child, Failure, SilentSocket, heard, heard_at_once, played_out, run_checks, wait_until
 
 
 def wait_for_state(child, wanted, seconds=10):
@@ -81,20 +75,11 @@ class Events:
 def check_never_answers(session, server, program):
     """A socket where the server's should be, that takes the connection and says nothing:
     no sound, and no thread of the game waits on it for good."""
-    folder = os.path.join(session.runtime, "pulse")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "native")
-    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    listener.bind(path)
-    listener.listen(64)
-    try:
+    with SilentSocket(session):
         child = Child(session, program)
         for _ in range(2):
             child.play()
             wait_for_state(child, ["closed"])
-    finally:
-        listener.close()
-        os.remove(path)
     server.start()
     server.record()
     heard_at_once(child, server, "once a server answered")
@@ -217,48 +202,18 @@ def check_restarts(session, server, program):
     return "four restarts: the clicks after each are heard, through one new stream"
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in SERVERS:
-        raise SystemExit(__doc__)
-    kind = SERVERS[sys.argv[1]]
-    missing = [program for program in kind.programs if not shutil.which(program)]
-    if missing:
-        print("SKIP: not installed: " + ", ".join(missing))
-        return SKIP
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+def recover(server):
+    """What a failed check may leave: the server stopped, or gone."""
+    server.cont()
+    if not server.ready():
+        server.restart()
 
-    session = Session()
-    passed = failed = 0
-    try:
-        try:
-            session.start_bus()
-        except Failure as failure:
-            print(f"FAIL: {failure}")
-            return 1
-        server = kind(session)
-        # Each check with a game of its own, and the server as the last one left it: the
-        # first starts it, no_sink restarts it without a sink and adds one the others use.
-        checks = (check_never_answers, check_no_sink, check_sink_unloaded, check_killed_from_mixer,
-                  check_stopped, check_restarts)
-        for check in checks:
-            try:
-                print("PASS: " + check(session, server, sys.argv[2]), flush=True)
-                passed += 1
-            except Failure as failure:
-                print(f"FAIL: {check.__name__}: {failure}", flush=True)
-                failed += 1
-                for log in ("cuechild.log", "pulseaudio.log", "pipewire.log", "pipewire-pulse.log"):
-                    text = session.log(log).strip()
-                    if text:
-                        print(f"--- {log} (its end)\n{text}")
-                session.end_games()
-                server.cont()
-                if not server.ready():
-                    server.restart()
-    finally:
-        session.close()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+
+def main():
+    # Each check with a game of its own, and the server as the last one left it: the
+    # first starts it, no_sink restarts it without a sink and adds one the others use.
+    return run_checks(__doc__, (check_never_answers, check_no_sink, check_sink_unloaded, check_killed_from_mixer,
+                                check_stopped, check_restarts), recover=recover)
 
 
 if __name__ == "__main__":

@@ -36,14 +36,9 @@ no sound card and no systemd user session:
 Every process started here gets SIGKILL when the script ends, however it ends: at the
 end or on SIGTERM through the cleanup, and by the kernel (parent-death signal) if the
 script itself is killed. Every wait is a poll with a deadline."""
-import shutil
-import signal
 import sys
-import time
 
-from desktopsound import CUE_SAMPLES, SERVERS, Child, Failure, Session, heard, heard_at_once, wait_until
-
-SKIP = 77
+from desktopsound import CUE_SAMPLES, Child, Failure, heard, heard_at_once, run_checks, wait_until
 
 
 def wait_for_failed_try(child):
@@ -155,46 +150,17 @@ def check_back_to_back(session, server, program):
     return f"{cues} cues back to back on {server.name}: each heard whole, once"
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in SERVERS:
-        raise SystemExit(__doc__)
-    kind = SERVERS[sys.argv[1]]
-    missing = [program for program in kind.programs if not shutil.which(program)]
-    if missing:
-        print("SKIP: not installed: " + ", ".join(missing))
-        return SKIP
-    # A terminated run still cleans up.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+def start_once(check, server):
+    """The first check starts the server itself; the others need it up."""
+    if check is not check_late_start and not server.ready():
+        server.start()
+        server.record()
 
-    session = Session()
-    passed = failed = 0
-    try:
-        try:
-            session.start_bus()
-        except Failure as failure:
-            print(f"FAIL: {failure}")
-            return 1
-        server = kind(session)
-        # Each check with a game of its own; the first starts the server.
-        for check in (check_late_start, check_killed_mid_cue, check_pause_and_resume, check_back_to_back):
-            try:
-                if check is not check_late_start and not server.ready():
-                    server.start()
-                    server.record()
-                print("PASS: " + check(session, server, sys.argv[2]), flush=True)
-                passed += 1
-            except Failure as failure:
-                print(f"FAIL: {failure}", flush=True)
-                failed += 1
-                for log in ("cuechild.log", "pulseaudio.log", "pipewire.log", "pipewire-pulse.log"):
-                    text = session.log(log).strip()
-                    if text:
-                        print(f"--- {log} (its end)\n{text}")
-                session.end_games()
-    finally:
-        session.close()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+
+def main():
+    # Each check with a game of its own.
+    return run_checks(__doc__, (check_late_start, check_killed_mid_cue, check_pause_and_resume, check_back_to_back),
+                      prepare=start_once)
 
 
 if __name__ == "__main__":
