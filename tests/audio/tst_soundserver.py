@@ -130,22 +130,18 @@ def check_back_to_back(session, server, program):
     child = Child(session, program)
     heard_at_once(child, server, "before the cues back to back")
 
-    def loud_samples(cues):
-        wait_for_pause(child)
-        before = server.loud()
-        (echo,) = child.ask(f"chain {cues}", 1)
-        wait_for_pause(child)
-        return server.loud() - before
-
-    # PulseAudio ramps a stream's volume up as it resumes: the first few samples of the
-    # first cue are quiet. That is the same for one cue as for twenty.
-    resumed = loud_samples(1) - CUE_SAMPLES
+    wait_for_pause(child)
     cues = 20
-    loud = loud_samples(cues)
-    # A cut or a repeat at any of the 19 joins would be a part of a buffer at least.
-    if abs(loud - (cues * CUE_SAMPLES + resumed)) > 4:
-        raise Failure(f"{cues} cues back to back gave {loud} loud samples at the monitor on {server.name}, "
-                      f"not {cues} × {CUE_SAMPLES} {resumed:+} as one cue after a silence does")
+    before = server.loud()
+    child.ask(f"chain {cues}", 1)
+    wait_for_pause(child)
+    loud = server.loud() - before - cues * CUE_SAMPLES
+    # On PulseAudio the first cue after a pause reaches the monitor short of its first
+    # samples, up to a millisecond's, a little more or less from run to run (PipeWire's
+    # is whole). A cut at any of the 19 joins would take more; a repeat would add.
+    if not -48 <= loud <= 4:
+        raise Failure(f"{cues} cues back to back gave {loud:+} loud samples at the monitor on {server.name} "
+                      f"against {cues} × {CUE_SAMPLES}")
     child.end()
     return f"{cues} cues back to back on {server.name}: each heard whole, once"
 
