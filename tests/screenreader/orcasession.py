@@ -80,6 +80,11 @@ class Speech:
                 pass
 
 
+class OrcaBusy(Exception):
+    """Another Orca runs as this user (the player's own, or another test's): Orca
+    starts only as a user's one screen reader, whatever session it is in."""
+
+
 class Session:
     def __init__(self):
         self.home = tempfile.mkdtemp(prefix="vormat-screenreader-")
@@ -133,6 +138,8 @@ class Session:
         orca = self.spawn(["orca", "--debug-file", self.speech.path], "orca.log")
         wait_for("Orca to start", lambda: self.speech.spoken_since(0) or orca.poll() is not None, 60)
         if orca.poll() is not None:
+            if "Another screen reader process is already running" in self.log("orca.log"):
+                raise OrcaBusy()
             raise Failure("Orca ended at start:\n" + self.log("orca.log"))
         return self.speech.spoken_since(0)
 

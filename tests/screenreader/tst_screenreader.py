@@ -22,7 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from orcasession import Session  # noqa: E402
+from orcasession import OrcaBusy, Session  # noqa: E402
 from screen import GameScreen  # noqa: E402
 from xdisplay import Failure, expect, report_failure, wait_for  # noqa: E402
 
@@ -251,6 +251,9 @@ def main():
               f"announcements heard {statistics.median(player.latencies) * 1000:.0f} ms after the key "
               f"(median), {max(player.latencies) * 1000:.0f} ms at most, of {len(player.latencies)}")
         return 0
+    except OrcaBusy:
+        print("Another Orca runs as this user, and Orca starts only as a user's one screen reader: skipped")
+        return 77
     except Exception as failure:
         report_failure(failure)
         with open("screenreader-orca.log", "w") as log:
