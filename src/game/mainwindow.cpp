@@ -50,15 +50,12 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::connectEvents()
 {
+    // Only a cell's top block shows, so a click takes the top of its cell, as a key
+    // on a cell does; an empty cell, like a click on the board's background, does
+    // nothing.
     for (int index = 0; index < Game::blockCount; ++index)
-        connect(m_blocks[index], &Image::clicked, this, [this, index] { takeBlock(index); });
-    // A key takes the top block of a cell as a click on it does; an empty cell, like
-    // a click on the board's background, does nothing.
-    connect(m_board, &Board::cellChosen, this, [this](Game::Cell cell) {
-        const int top = m_game.topBlockAt(cell);
-        if (top >= 0)
-            m_blocks[top]->click();
-    });
+        connect(m_blocks[index], &Image::clicked, this, [this, index] { takeTop(m_game.cellOf(index)); });
+    connect(m_board, &Board::cellChosen, this, &MainWindow::takeTop);
     connect(m_newGameAction, &QAction::triggered, this, [this] { guarded([this] { newGame(); }); });
     connect(m_quitAction, &QAction::triggered, this, [this] { guarded([this] { close(); }); });
     connect(m_aboutAction, &QAction::triggered, this, [this] { guarded([this] { showAboutBox(); }); });
@@ -75,11 +72,14 @@ void MainWindow::startUp()
 
 // What the take changed is said once the rules are done with it, or stopped by a
 // failing cue, and before the error box that then comes up.
-void MainWindow::takeBlock(int index)
+void MainWindow::takeTop(Game::Cell cell)
 {
+    const int top = m_game.topBlockAt(cell);
+    if (top < 0)
+        return;
     guarded([&] {
-        const Narration::Action action(*m_narration, index);
-        m_game.takeBlock(index);
+        const Narration::Action action(*m_narration, top);
+        m_game.takeTop(cell);
     });
 }
 

@@ -68,7 +68,7 @@ private:
     void connectEvents();
 
     void startUp();
-    void takeBlock(int index);
+    void takeTop(Game::Cell cell);
     void newGame();
     void showAboutBox();
 

@@ -71,11 +71,22 @@ void Game::newGame()
     deal();
 }
 
+void Game::takeTop(Cell cell)
+{
+    const int block = topBlockAt(cell);
+    if (block >= 0)
+        take(block);
+}
+
 void Game::takeBlock(int block)
 {
+    if (block >= 0 && block < blockCount && topBlockAt(m_cells[block]) == block)
+        take(block);
+}
+
+void Game::take(int block)
+{
     m_cues.playClick();  // first: with no click cue, nothing is taken
-    if (block < 0 || block >= blockCount)
-        return;
     sendToBottom(block);
     m_counters.sum += blockValue(block);
     m_view->sumChanged(m_counters.sum);

@@ -46,9 +46,14 @@ public:
     Game(RandomSource &random, Cues &cues, Counters counters);
     void setView(GameView *view);  // none: nothing is told
 
-    void start();               // the start cue, then a level dealt unseen
-    void newGame();             // back to the starting score, and a first level
-    void takeBlock(int block);  // the player took this block, 0 to 24, off the board
+    void start();    // the start cue, then a level dealt unseen
+    void newGame();  // back to the starting score, and a first level
+    // The player took the top block of this cell. An empty cell, or one off the
+    // board, takes nothing and plays no cue.
+    void takeTop(Cell cell);
+    // The player took this block, 0 to 24: refused, with no cue, unless it is the top
+    // block of its cell.
+    void takeBlock(int block);
 
     const Counters &counters() const { return m_counters; }
     std::int32_t score() const { return m_counters.score; }
@@ -67,6 +72,7 @@ public:
 private:
     enum class Outcome { Hit, Overshoot };
 
+    void take(int block);
     void deal();
     void showAndJudge();
     void endLevel(Outcome outcome);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -101,6 +102,7 @@ private slots:
     void scoreAndLevelWrapInsteadOfOverflowing();
     void newGameStartsAfreshButKeepsTheStack();
     void topBlockIsTheLastOnTheBoardInItsCell();
+    void onlyATopBlockCanBeTaken();
     void takenBlocksStayAtTheBottom();
     void failingCueStopsTheRuleThere_data();
     void failingCueStopsTheRuleThere();
@@ -240,8 +242,8 @@ void TstGame::scoreAndLevelWrapInsteadOfOverflowing()
     Game game(random, cues, {.score = max - 9, .level = max - 1});
     game.start();
     QCOMPARE(game.level(), max);
+    game.takeBlock(Viisi2);  // above VIISI1 in their cell
     game.takeBlock(Viisi1);
-    game.takeBlock(Viisi2);
 
     QCOMPARE(game.score(), std::numeric_limits<std::int32_t>::min() + 40);
     QCOMPARE(game.level(), std::numeric_limits<std::int32_t>::min());
@@ -252,7 +254,7 @@ void TstGame::scoreAndLevelWrapInsteadOfOverflowing()
 void TstGame::newGameStartsAfreshButKeepsTheStack()
 {
     Table table(only({Ykkonen, Kolmo1, Ysi1, Ysi2}), Cells(25, {0, 0}));
-    table.game.takeBlock(Kolmo1);
+    table.game.takeBlock(Ysi2);  // the top two of the cell
     table.game.takeBlock(Ysi1);
     const auto stack = table.game.stackingOrder();
 
@@ -280,6 +282,48 @@ void TstGame::topBlockIsTheLastOnTheBoardInItsCell()
     QCOMPARE(table.game.topBlockAt({1, 0}), int(Kolmo2));
     table.game.takeBlock(Kolmo2);
     QCOMPARE(table.game.topBlockAt({1, 0}), -1);
+}
+
+// The rules decide what may be taken: the top block of a cell, by itself or by its
+// cell. Anything else is refused before a cue is asked for, and changes nothing.
+void TstGame::onlyATopBlockCanBeTaken()
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(Game &)> take;
+        int sum;
+    } cases[] = {
+            {"the top block", [](Game &game) { game.takeBlock(Kolmo1); }, 3},
+            {"the top block of its cell",
+             [](Game &game) {
+                 game.takeTop({1, 0});
+             },
+             3},
+            {"a covered block", [](Game &game) { game.takeBlock(Kolmo2); }, 0},
+            {"a block out of play", [](Game &game) { game.takeBlock(Ysi1); }, 0},
+            {"no block", [](Game &game) { game.takeBlock(-1); }, 0},
+            {"no block past the last", [](Game &game) { game.takeBlock(Game::blockCount); }, 0},
+            {"an empty cell",
+             [](Game &game) {
+                 game.takeTop({2, 2});
+             },
+             0},
+            {"a cell off the board",
+             [](Game &game) {
+                 game.takeTop({3, 0});
+             },
+             0},
+    };
+    for (const auto &attempt : cases) {
+        // In the first stacking order KOLMO1 lies above KOLMO2.
+        Table table(only({Kolmo1, Kolmo2}), Cells(25, {1, 0}));
+        const auto stack = table.game.stackingOrder();
+        attempt.take(table.game);
+        QVERIFY2(table.game.sum() == attempt.sum, attempt.what);
+        QVERIFY2(table.cues.played == (attempt.sum ? Cues_{"click"} : Cues_{}), attempt.what);
+        QVERIFY2((table.game.stackingOrder() == stack) == (attempt.sum == 0), attempt.what);
+    }
 }
 
 // A taken block goes to the very bottom, and nothing lifts it: in later levels
