@@ -10,7 +10,7 @@
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/panel.h"
-#include "platform/random.h"
+#include "rules/random.h"
 
 #include <QLabel>
 

@@ -3,9 +3,9 @@
 // ends the rule at that step with everything before it done and shown.
 #include "rules/game.h"
 
-#include "platform/random.h"
 #include "rules/cues.h"
 #include "rules/gameview.h"
+#include "rules/random.h"
 
 #include <algorithm>
 
@@ -61,8 +61,11 @@ void Game::start()
 
 void Game::newGame()
 {
+    // The level first: the player asked for a new game, so even if its start cue
+    // fails, the next level dealt counts as that game's first. The cue failing leaves
+    // the score and the sum of the game before.
     m_counters.level = 0;
-    m_cues.playStart();  // failing, it leaves the score and the sum of the game before
+    m_cues.playStart();
     m_counters = Counters{};
     m_view->levelChanged(m_counters.level);
     m_view->scoreChanged(m_counters.score);

@@ -1,10 +1,10 @@
 // The rules core on its own, with no window, display or sound: deals from scripted
 // draws, taking and judging, the stacking order, what a failing cue leaves behind,
 // and the invariants over many seeded games.
-#include "platform/random.h"
 #include "rules/cues.h"
 #include "rules/game.h"
 #include "rules/gameview.h"
+#include "rules/random.h"
 #include "scriptedrandom.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "audio/desktopaudio.h"
 #include "game/aboutbox.h"
 #include "gamefixture.h"
-#include "platform/random.h"
+#include "rules/random.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 // Chance on a script: the draws a test wants, in order, then a seeded generator.
 #pragma once
 
-#include "platform/random.h"
+#include "rules/random.h"
 
 #include <deque>
 #include <initializer_list>

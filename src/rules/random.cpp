@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "rules/random.h"
 
 #include <chrono>
 
