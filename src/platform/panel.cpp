@@ -1,28 +1,27 @@
 #include "platform/panel.h"
 
 #include <QPainter>
+#include <QPalette>
+#include <qdrawutil.h>
 
 namespace {
-const QColor highlight(255, 255, 255);
-const QColor shadow(128, 128, 128);
+// Each bevel ring is Qt's shaded panel, lit from the top left.
+QPalette bevelColours()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Light, QColor(255, 255, 255));
+    palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+    return palette;
+}
 
 // Draws one bevel ring just inside rect and returns what is left inside it.
 QRect drawBevel(QPainter &painter, QRect rect, Panel::Bevel bevel, int width)
 {
     if (bevel == Panel::Bevel::None)
         return rect;
-    const QColor topLeft = bevel == Panel::Bevel::Raised ? highlight : shadow;
-    const QColor bottomRight = bevel == Panel::Bevel::Raised ? shadow : highlight;
-    for (int i = 0; i < width; ++i) {
-        painter.setPen(topLeft);
-        painter.drawLine(rect.topLeft(), rect.topRight());
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        painter.setPen(bottomRight);
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter.drawLine(rect.topRight(), rect.bottomRight());
-        rect.adjust(1, 1, -1, -1);
-    }
-    return rect;
+    static const QPalette colours = bevelColours();
+    qDrawShadePanel(&painter, rect, colours, bevel == Panel::Bevel::Lowered, width);
+    return rect.adjusted(width, width, -width, -width);
 }
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The platform layer's own logic: error texts and titles, the reporter that
-// every handler runs under, and clicks on an image.
+// every handler runs under, clicks on an image, and a panel's bevels.
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/image.h"
+#include "platform/panel.h"
 #include "platform/windowframe.h"
 
 #include <QSignalSpy>
@@ -19,6 +20,8 @@ private slots:
     void titleComesFromTheProgramFile();
     void errorAbandonsTheHandlerAndIsReported();
     void imageClickNeedsPressAndReleaseOnIt();
+    void panelBevelsAreLitFromTheTopLeft_data();
+    void panelBevelsAreLitFromTheTopLeft();
     void windowIsCentredButKeptOnScreen_data();
     void windowIsCentredButKeptOnScreen();
 };
@@ -143,6 +146,46 @@ void TstPlatform::windowIsCentredButKeptOnScreen()
     QFETCH(QSize, frame);
     QFETCH(QPoint, place);
     QCOMPARE(centredPlace(available, frame), place);
+}
+
+void TstPlatform::panelBevelsAreLitFromTheTopLeft_data()
+{
+    QTest::addColumn<Panel::Bevel>("outer");
+    QTest::addColumn<Panel::Bevel>("inner");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("rows");  // w: light, s: shadow, g: the panel's face
+    // The score panel and the about box: a raised ring inside a lowered one.
+    QTest::newRow("lowered, raised inside") << Panel::Bevel::Lowered << Panel::Bevel::Raised << 1
+                                            << QStringList{"ssssssw", "swwwwsw", "swgggsw", "ssssssw", "wwwwwww"};
+    // The board: one lowered bevel two pixels wide.
+    QTest::newRow("lowered, two wide") << Panel::Bevel::Lowered << Panel::Bevel::None << 2
+                                       << QStringList{"ssssssw", "sssssww", "ssgggww", "ssgggww", "swwwwww", "wwwwwww"};
+    QTest::newRow("raised") << Panel::Bevel::Raised << Panel::Bevel::None << 1
+                            << QStringList{"wwwwwws", "wgggggs", "wgggggs", "sssssss"};
+}
+
+// Each ring's top and left in one colour and its bottom and right in the other, the
+// bottom and right drawn over the corners they share.
+void TstPlatform::panelBevelsAreLitFromTheTopLeft()
+{
+    QFETCH(Panel::Bevel, outer);
+    QFETCH(Panel::Bevel, inner);
+    QFETCH(int, width);
+    QFETCH(QStringList, rows);
+    Panel panel;
+    panel.setColor(QColor(0, 128, 0));
+    panel.setBevels(outer, inner, width);
+    panel.resize(int(rows[0].size()), int(rows.size()));
+    const QImage shown = panel.grab().toImage();
+    const QHash<QChar, QRgb> colours{{'w', qRgb(255, 255, 255)}, {'s', qRgb(128, 128, 128)}, {'g', qRgb(0, 128, 0)}};
+    QStringList drawn;
+    for (int y = 0; y < shown.height(); ++y) {
+        QString row;
+        for (int x = 0; x < shown.width(); ++x)
+            row += colours.key(shown.pixel(x, y) | 0xff000000, '?');
+        drawn << row;
+    }
+    QCOMPARE(drawn, rows);
 }
 
 QTEST_MAIN(TstPlatform)
