@@ -2,7 +2,6 @@
 
 #include <QAccessibleWidget>
 #include <QMetaMethod>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -53,15 +52,16 @@ QAccessibleInterface *imageAccessibleFactory(const QString &className, QObject *
 }  // namespace
 
 Image::Image(QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
 {
+    setFocusPolicy(Qt::NoFocus);
     static const bool factoryInstalled = (QAccessible::installFactory(imageAccessibleFactory), true);
     Q_UNUSED(factoryInstalled);
 }
 
 bool Image::isClickable() const
 {
-    return isSignalConnected(QMetaMethod::fromSignal(&Image::clicked));
+    return isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::clicked));
 }
 
 bool Image::isReachable() const
@@ -70,11 +70,6 @@ bool Image::isReachable() const
         return false;
     const QWidget *parent = parentWidget();
     return !parent || parent->childAt(geometry().center()) == this;
-}
-
-void Image::click()
-{
-    emit clicked();
 }
 
 void Image::setPicture(const QPixmap &picture)
@@ -98,17 +93,4 @@ void Image::paintEvent(QPaintEvent *)
     // stretched 16-colour bitmap does.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(rect(), m_picture);
-}
-
-void Image::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
-
-void Image::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click)
-        emit clicked();
 }

@@ -1,10 +1,13 @@
 // A picture that can be clicked: a board block or a tile of the about box.
 #pragma once
 
+#include <QAbstractButton>
 #include <QPixmap>
-#include <QWidget>
 
-class Image : public QWidget
+// Qt's button does the clicking: clicked() on a left press and release both on the
+// image, and click() for a press through assistive technology. It never takes the
+// focus, so that a click leaves the keyboard's focus where it was.
+class Image : public QAbstractButton
 {
     Q_OBJECT
 
@@ -16,22 +19,14 @@ public:
     void setStretch(bool stretch);
 
     // An image with a click handler is a button to assistive technology, pressable
-    // while it is shown and not covered by a sibling.
+    // while it is shown and not covered by a sibling; any other is a picture.
     bool isClickable() const;
     bool isReachable() const;
-    void click();  // what a press through assistive technology does
-
-signals:
-    // A left press and release, both on this image.
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QPixmap m_picture;
     bool m_stretch = false;
-    bool m_pressed = false;
 };
