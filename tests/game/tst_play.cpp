@@ -114,15 +114,13 @@ void TstPlay::judging_data()
     QTest::addColumn<int>("score");
     QTest::addColumn<QString>("cue");
 
-    // The blocks in play lie one to a cell, in index order along the rows.
-    QTest::newRow("met exactly") << only({Viisi1, Viisi2}) << std::vector<int>{0, 1} << 60
-                                 << QStringLiteral("MediaPlayer2");
-    QTest::newRow("met with blocks left") << only({Ykkonen, Seitse1, Seitse2, Ysi1, Ysi2}) << std::vector<int>{1, 3, 4}
-                                          << 60 << QStringLiteral("MediaPlayer2");
-    QTest::newRow("passed by one") << only({Ykkonen, Seitse1, Ysi1}) << std::vector<int>{2, 1} << -15
-                                   << QStringLiteral("MediaPlayer1");
-    QTest::newRow("passed by far") << only({Ysi1, Ysi2}) << std::vector<int>{0, 1} << -15
-                                   << QStringLiteral("MediaPlayer1");
+    // The blocks in play lie one to a cell, in index order along the rows. Each way a
+    // level ends once: how the rules judge every case is the rules' own test; the
+    // window adds the cue each outcome plays and the labels that follow.
+    QTest::newRow("met") << only({Ykkonen, Seitse1, Seitse2, Ysi1, Ysi2}) << std::vector<int>{1, 3, 4} << 60
+                         << QStringLiteral("MediaPlayer2");
+    QTest::newRow("passed") << only({Ykkonen, Seitse1, Ysi1}) << std::vector<int>{2, 1} << -15
+                            << QStringLiteral("MediaPlayer1");
 }
 
 void TstPlay::judging()
