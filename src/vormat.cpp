@@ -1,8 +1,4 @@
-// Vormat: start-up. The main window deals its first level while it is built and
-// shows it; the sound device, held meanwhile, opens and the about box, which waits
-// hidden for the window's "Tietoja", is built once that first frame is on the
-// screen, so that neither competes with it. The event loop runs until the main
-// window closes.
+// Vormat: start-up, in the order it happens.
 #include "audio/audiooutput.h"
 #include "audio/desktopaudio.h"
 #include "game/aboutbox.h"
@@ -18,11 +14,22 @@ int main(int argc, char *argv[])
     // Wayland's app id and the desktop's match with the menu entry follow this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VORMAT_APP_ID));
     QApplication::setWindowIcon(programIcon());
+
     // The one output every cue plays through, never destroyed: its threads may still
-    // run at exit (see desktopaudio.h).
+    // run at exit (see desktopaudio.h). It is held until the window's first frame is
+    // on the screen: bringing up the sound system would compete with painting it.
+    // What plays meanwhile waits, playing, for the device.
     AudioOutput &audio = desktopAudioOutput();
-    audio.hold();  // the start cue is played while the main window is built
+    audio.hold();
+
     MainWindow mainWindow(audio);
+    // A sound file that cannot be used is reported here, in a box before the window
+    // shows. The start cue is played here too, into the held output.
+    mainWindow.startUp();
+
+    // The window shows; once its first frame is painted, the sound device opens (the
+    // start cue is heard from then on) and the about box, which waits hidden for the
+    // window's "Tietoja", is built. The event loop runs until the main window closes.
     std::unique_ptr<AboutBox> aboutBox;
     return application.run(mainWindow, [&] {
         audio.release();

@@ -126,6 +126,7 @@ int main(int argc, char *argv[])
     // A game that reports an error would wait on a message box.
     Application::setErrorHook([](const QString &, const QString &text) { qFatal("%s", qPrintable(text)); });
     MainWindow window(desktopAudioOutput());
+    window.startUp();
     settle(window);
     printMemory("startup");
     std::printf("\n");

@@ -38,7 +38,6 @@ MainWindow::MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random)
     sumChanged(m_game.sum());
     m_game.setView(this);
     connectEvents();
-    guarded([this] { startUp(); });
 }
 
 MainWindow::MainWindow(AudioOutput &audio)
@@ -65,9 +64,11 @@ void MainWindow::connectEvents()
 // failed start-up is new each run.
 void MainWindow::startUp()
 {
-    m_random->randomize();
-    m_cues.open();
-    m_game.start();
+    guarded([this] {
+        m_random->randomize();
+        m_cues.open();
+        m_game.start();
+    });
 }
 
 // What the take changed is said once the rules are done with it, or stopped by a

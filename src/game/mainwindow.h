@@ -30,12 +30,16 @@ class MainWindow : public QMainWindow, private GameView
     Q_OBJECT
 
 public:
-    // Start-up runs inside the constructor, once every control exists: chance
-    // seeded, the cues opened, the start cue played and a first level dealt. The cues
-    // play through audio, which outlives the window.
+    // The window and every control; nothing is opened or played until startUp().
+    // The cues play through audio, which outlives the window.
     MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random);
     explicit MainWindow(AudioOutput &audio);  // chance from the clock
     ~MainWindow() override;
+
+    // Chance seeded, the sound files opened, the start cue played and a first level
+    // dealt behind the title. What fails is reported in a box as it fails, and the
+    // rest of start-up is skipped.
+    void startUp();
 
     const Game &game() const { return m_game; }
 
@@ -67,7 +71,6 @@ private:
     void createControls();  // the window's definition, in mainwindowdefinition.cpp
     void connectEvents();
 
-    void startUp();
     void takeTop(Game::Cell cell);
     void newGame();
     void showAboutBox();

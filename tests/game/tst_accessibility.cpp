@@ -149,6 +149,7 @@ void TstAccessibility::focusAndNamesFollowTheKeys()
 void TstAccessibility::aLevelCanBePlayedThroughTheCells()
 {
     auto window = std::make_unique<MainWindow>(*m_audio, std::make_unique<Random>(8));
+    window->startUp();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->newGameAction()->trigger();

@@ -38,6 +38,7 @@ void TstDealing::startUpDealsOnceBehindHiddenPanels()
 {
     ScriptedRandom *random;
     MainWindow window(*m_audio, scripted(dealDraws({true, true, false, true}, {}), &random));
+    window.startUp();
 
     QVERIFY(m_errors.texts.isEmpty());
     QCOMPARE(random->randomizeCount, 1);
@@ -58,6 +59,7 @@ void TstDealing::startUpScoresOnFromTheLoadedScore()
 {
     ScriptedRandom *random;
     MainWindow window(*m_audio, scripted(dealDraws({}, {}), &random));
+    window.startUp();
     random->script(dealDraws({true}, {}));
 
     QVERIFY(m_errors.texts.isEmpty());
@@ -101,6 +103,7 @@ void TstDealing::manySeedsKeepTheInvariants()
     int taken = 0, gamesOver = 0, highScore = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         MainWindow window(*m_audio, std::make_unique<Random>(seed));
+        window.startUp();
         Random hand(seed + 1000);
         window.newGameAction()->trigger();
         for (int click = 0; click < 150 && !window.board()->isHidden(); ++click) {

@@ -184,6 +184,7 @@ void TstPlay::newGame()
     auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
     m_random = random.get();
     m_window = std::make_unique<MainWindow>(*m_audio, std::move(random));
+    m_window->startUp();
     if (clicksFirst > 0) {  // two nines against a target of 10: one click plays, two end the game
         m_random->script(dealDraws(only({Ysi1, Ysi2}), Cells(25, {0, 0})));
         m_window->newGameAction()->trigger();

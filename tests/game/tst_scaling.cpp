@@ -18,6 +18,7 @@ private slots:
 void TstScaling::pictureIsDoubledPixelForPixel()
 {
     MainWindow window(*m_audio, std::make_unique<Random>(4));
+    window.startUp();
     window.newGameAction()->trigger();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -25,6 +25,7 @@ private slots:
     void unusableClickCue_data();
     void unusableClickCue();
     void failedClickLeavesTheStackAsItWas();
+    void windowIsBuiltWithoutItsSounds();
     void missingCueStopsStartUpThere_data();
     void missingCueStopsStartUpThere();
     void closedOutcomeCueStopsJudgingAfterTheDeal_data();
@@ -68,6 +69,7 @@ void TstSoundFailures::unusableClickCue()
     else
         m_sounds->remove(QStringLiteral("vink.wav"));
     MainWindow window(*m_audio, std::make_unique<Random>(3));
+    window.startUp();
 
     QCOMPARE(m_errors.texts.size(), 1);
     QCOMPARE(m_errors.captions.first(), Application::title());
@@ -117,6 +119,24 @@ void TstSoundFailures::failedClickLeavesTheStackAsItWas()
     QVERIFY(window->game().isOnBoard(Viisi1) && window->game().isOnBoard(Ysi1));
 }
 
+// Building the window opens nothing and plays nothing: the sound files are first
+// needed by start-up, which reports the first one missing.
+void TstSoundFailures::windowIsBuiltWithoutItsSounds()
+{
+    for (const char *name : {"voiei.wav", "jiihaa.wav", "alku.wav", "vink.wav"})
+        m_sounds->remove(QLatin1String(name));
+    MainWindow window(*m_audio, std::make_unique<Random>(3));
+
+    QVERIFY(m_errors.texts.isEmpty());
+    QVERIFY(!window.cues().overshootCue()->isOpen() && !window.cues().startCue()->isOpen());
+    QVERIFY(nothingDealt(window));
+    QCOMPARE(m_audio->state(), AudioOutput::State::Closed);
+
+    window.startUp();
+    QCOMPARE(m_errors.texts.size(), 1);
+    QVERIFY2(m_errors.texts.first().contains(QStringLiteral("voiei.wav")), qPrintable(m_errors.texts.first()));
+}
+
 void TstSoundFailures::missingCueStopsStartUpThere_data()
 {
     QTest::addColumn<QString>("missing");
@@ -136,6 +156,7 @@ void TstSoundFailures::missingCueStopsStartUpThere()
     QFETCH(int, opened);
     m_sounds->remove(missing);
     MainWindow window(*m_audio, std::make_unique<Random>(3));
+    window.startUp();
 
     QCOMPARE(m_errors.texts.size(), 1);
     QVERIFY2(m_errors.texts.first().contains(missing), qPrintable(m_errors.texts.first()));
@@ -220,6 +241,7 @@ void TstSoundFailures::errorIsShownInAStopBoxWithOneButton()
     });
     look.start(10);
     MainWindow window(*m_audio, std::make_unique<Random>(3));
+    window.startUp();
     look.stop();
 
     QVERIFY2(seen, "no error box appeared");

@@ -47,6 +47,7 @@ void TstWindows::init()
 {
     GameFixture::init();
     m_window = std::make_unique<MainWindow>(*m_audio, std::make_unique<Random>(5));
+    m_window->startUp();
     m_about = std::make_unique<AboutBox>();
     m_window->setAboutBox(m_about.get());
     m_window->show();
@@ -367,6 +368,7 @@ void TstWindows::tietojaIsDisabledWithoutAnAboutBox()
     QVERIFY(m_window->aboutAction()->isEnabled());
 
     MainWindow untold(*m_audio, std::make_unique<Random>(5));
+    untold.startUp();
     QSignalSpy chosen(untold.aboutAction(), &QAction::triggered);
     QVERIFY(!untold.aboutAction()->isEnabled());
     untold.aboutAction()->trigger();

@@ -70,6 +70,7 @@ void TstTextFits::init()
 {
     GameFixture::init();
     m_window = std::make_unique<MainWindow>(*m_audio, std::make_unique<Random>(5));
+    m_window->startUp();
     m_about = std::make_unique<AboutBox>();
     m_window->setAboutBox(m_about.get());
     m_window->show();

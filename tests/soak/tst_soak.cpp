@@ -87,6 +87,7 @@ int soakClicks()
 void TstSoak::randomPlayKeepsTheInvariants()
 {
     MainWindow window(desktopAudioOutput(), std::make_unique<Random>(2026));
+    window.startUp();
     AboutBox about;
     window.setAboutBox(&about);
     Random hand(77);

@@ -96,6 +96,7 @@ std::unique_ptr<MainWindow> GameFixture::startedGame(const std::vector<bool> &in
     if (random)
         *random = scripted.get();
     auto window = std::make_unique<MainWindow>(*m_audio, std::move(scripted));
+    window->startUp();
     window->newGameAction()->trigger();
     return window;
 }
