@@ -161,14 +161,25 @@ void PulseAudioSystem::Stream::writeRequested(pa_stream *, std::size_t bytes, vo
     static_cast<Stream *>(userdata)->write(bytes);
 }
 
-void PulseAudioSystem::Stream::uncorked(pa_stream *, int, void *userdata)
+// A server refuses an operation on a stream only where it no longer has the stream:
+// one it ended without a word that reached us (PipeWire, killing a paused stream,
+// does not always send one). The stream is lost then.
+void PulseAudioSystem::Stream::uncorked(pa_stream *, int success, void *userdata)
 {
-    static_cast<Stream *>(userdata)->writeAsked();
+    auto *self = static_cast<Stream *>(userdata);
+    if (success)
+        self->writeAsked();
+    else
+        self->fail();
 }
 
-void PulseAudioSystem::Stream::answered(pa_stream *, int, void *userdata)
+void PulseAudioSystem::Stream::answered(pa_stream *, int success, void *userdata)
 {
-    static_cast<Stream *>(userdata)->rewriteQueuedSilence();
+    auto *self = static_cast<Stream *>(userdata);
+    if (success)
+        self->rewriteQueuedSilence();
+    else
+        self->fail();
 }
 
 void PulseAudioSystem::Stream::fill(std::int16_t *buffer, int frames)

@@ -128,8 +128,8 @@ def check_sink_unloaded(session, server, program):
 
 
 def check_killed_from_mixer(session, server, program):
-    """The game's stream ended by the user, from a mixer: the game hears of it at once, and
-    the next cue goes to a new stream."""
+    """The game's stream ended by the user, from a mixer: the rest of a sounding cue and
+    the next cue go to a new stream, heard at once."""
     child = Child(session, program)
     heard_at_once(child, server, "before the kill")
 
@@ -146,8 +146,11 @@ def check_killed_from_mixer(session, server, program):
     wait_for_state(child, ["paused"])
     (killed,) = game_streams(server)
     server.kill_stream(killed)
-    wait_for_state(child, ["closed"])
+    # The server tells the game, which closes its output; PipeWire, busy, sometimes
+    # does not, and the next play learns it from the server refusing the resume.
     heard_at_once(child, server, "after its stream was killed while paused")
+    if killed in game_streams(server):
+        raise Failure(f"the killed stream {killed} is still on {server.name}")
     child.end()
     return "the stream killed from a mixer, sounding and paused: a new stream, heard at once"
 
