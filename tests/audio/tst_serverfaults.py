@@ -57,10 +57,15 @@ class Events:
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.reader = threading.Thread(target=lambda: self.seen.extend(self.process.stdout), daemon=True)
         self.reader.start()
-        # Subscribed once a change made now is reported.
-        for mute in ("1", "0"):
-            self.session.pactl("set-sink-mute", SINK, mute)
-        wait_until(f"pactl subscribe on {self.server.name}", lambda: self.lines("'change' on sink #"), 10)
+        # Subscribed once a change made now is reported: one is made at each look until
+        # then, as pactl may subscribe only after the first.
+        def reported():
+            if self.lines("'change' on sink #"):
+                return True
+            for mute in ("1", "0"):
+                self.session.pactl("set-sink-mute", SINK, mute)
+            return False
+        wait_until(f"pactl subscribe on {self.server.name}", reported, 10)
         return self
 
     def lines(self, event):
