@@ -13,9 +13,19 @@ fi
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/vormat-weston.XXXXXX")  # private, as Wayland wants
 weston=
+# weston ends on SIGTERM; one that has not after ten seconds is killed, and says so,
+# so that a stuck compositor neither hangs the test nor goes unnoticed.
 stop() {
     if [ -n "$weston" ]; then
         kill "$weston" 2>/dev/null || true
+        for _ in $(seq 100); do
+            kill -0 "$weston" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$weston" 2>/dev/null; then
+            echo "weston did not end within 10 s of SIGTERM: killed" >&2
+            kill -KILL "$weston" 2>/dev/null || true
+        fi
         wait "$weston" 2>/dev/null || true
     fi
     rm -rf "$runtime"
