@@ -87,7 +87,8 @@ struct PulseAudioSystem::Stream
     static void streamChanged(pa_stream *stream, void *userdata);
     static void writeRequested(pa_stream *stream, std::size_t bytes, void *userdata);
     static void timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *stream);
-    static void uncorked(pa_stream *stream, int success, void *userdata);
+    // The server's answer to an operation on the stream: then the next step.
+    template<void (Stream::*next)()>
     static void answered(pa_stream *stream, int success, void *userdata);
     void write(std::size_t bytes);
     void writeAsked();
@@ -164,20 +165,12 @@ void PulseAudioSystem::Stream::writeRequested(pa_stream *, std::size_t bytes, vo
 // A server refuses an operation on a stream only where it no longer has the stream:
 // one it ended without a word that reached us (PipeWire, killing a paused stream,
 // does not always send one). The stream is lost then.
-void PulseAudioSystem::Stream::uncorked(pa_stream *, int success, void *userdata)
-{
-    auto *self = static_cast<Stream *>(userdata);
-    if (success)
-        self->writeAsked();
-    else
-        self->fail();
-}
-
+template<void (PulseAudioSystem::Stream::*next)()>
 void PulseAudioSystem::Stream::answered(pa_stream *, int success, void *userdata)
 {
     auto *self = static_cast<Stream *>(userdata);
     if (success)
-        self->rewriteQueuedSilence();
+        (self->*next)();
     else
         self->fail();
 }
@@ -362,7 +355,7 @@ void PulseAudioSystem::resume(DeviceId device)
     if (!stream || stream->gone || !stream->corked)
         return;
     stream->corked = false;
-    stream->done(pa.stream_cork(stream->stream, 0, &Stream::uncorked, stream));
+    stream->done(pa.stream_cork(stream->stream, 0, &Stream::answered<&Stream::writeAsked>, stream));
 }
 
 // Once the server has answered, for the same reason as a resume.
@@ -373,7 +366,8 @@ void PulseAudioSystem::bringForward(DeviceId device)
     Stream *const stream = find(device);
     if (!stream || stream->gone || stream->corked)
         return;
-    stream->done(pa.stream_update_timing_info(stream->stream, &Stream::answered, stream));
+    stream->done(
+            pa.stream_update_timing_info(stream->stream, &Stream::answered<&Stream::rewriteQueuedSilence>, stream));
 }
 
 // From the source's fill, so under the lock already.
