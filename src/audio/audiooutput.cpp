@@ -6,6 +6,8 @@
 #include "audio/audiooutput.h"
 
 #include <algorithm>
+#include <cassert>
+#include <utility>
 
 // One device from open to close, owned by the output until its close has returned.
 struct AudioOutput::Device final : AudioSystem::Source
@@ -25,6 +27,8 @@ struct AudioOutput::Device final : AudioSystem::Source
     std::atomic<bool> live{false};
     // Its system reported it lost, maybe before its open was taken in. Under m_mutex.
     bool reportedLost = false;
+    // The next device left open after this one. Under m_mutex.
+    Device *nextLeftOpen = nullptr;
     // When it last called back, or was last resumed.
     std::atomic<Clock::rep> lastCallback{0};
     // Only the callback touches this.
@@ -42,6 +46,10 @@ AudioOutput::~AudioOutput()
         m_system.close(device->id);
         delete device;
     }
+    for (Device *device = m_life.leftOpen(); device;) {
+        m_system.close(device->id);
+        delete std::exchange(device, device->nextLeftOpen);
+    }
 }
 
 void AudioOutput::play(Mixer::VoiceId voice)
@@ -50,8 +58,8 @@ void AudioOutput::play(Mixer::VoiceId voice)
     // then finishes this voice along with the others.
     const Clock::time_point now = m_system.now();
     m_mixer.play(voice, now);
-    std::lock_guard lock(m_mutex);
-    carryOut(m_life.play(m_mixer.anyPlaying(), now));
+    std::unique_lock lock(m_mutex);
+    carryOut(lock, m_life.play(m_mixer.anyPlaying(), now));
 }
 
 void AudioOutput::hold()
@@ -62,8 +70,8 @@ void AudioOutput::hold()
 
 void AudioOutput::release()
 {
-    std::lock_guard lock(m_mutex);
-    carryOut(m_life.release());
+    std::unique_lock lock(m_mutex);
+    carryOut(lock, m_life.release());
 }
 
 AudioOutput::State AudioOutput::state() const
@@ -90,66 +98,69 @@ bool AudioOutput::isClosing() const
     return m_life.closing();
 }
 
-void AudioOutput::carryOut(Life::Then then)
+// A post that fails is an event of its own, carried out here too; what follows one is
+// only ever done under m_mutex (rows 24 to 28), so the lock is let go once, at the end.
+void AudioOutput::carryOut(std::unique_lock<std::mutex> &lock, Life::Then then)
 {
     if (Device *const device = then.close) {
         // The close takes m_mutex before it counts itself done, so it cannot come first.
         if (!m_system.post([this, device] { closeDevice(device); }))
-            m_life.closeNotPosted(*device);
+            carryOut(lock, m_life.closeNotPosted(*device));
     }
     if (then.open && !m_system.post([this] { openDevice(); }))
-        carryOut(m_life.openNotPosted());
+        carryOut(lock, m_life.openNotPosted());
     if (then.resume) {
         // Only the id: the device may be lost, closed and gone by the time this runs.
         const AudioSystem::DeviceId id = then.resume->id;
         if (!m_system.post([this, id] { m_system.resume(id); }))
-            carryOut(m_life.resumeNotPosted());
+            carryOut(lock, m_life.resumeNotPosted());
     }
     if (then.bringForward) {
-        // The play is mixed by the next callback all the same if this cannot be posted.
+        // Row 26: the play is mixed by the next callback all the same.
         const AudioSystem::DeviceId id = then.bringForward->id;
         m_system.post([this, id] { m_system.bringForward(id); });
     }
     if (then.finishAll)
         m_mixer.finishAll();
+
+    if (!then.pause && !then.start && !then.openAgain)
+        return;
+    // Only the ids: once m_mutex is let go, a device may be lost, closed and gone.
+    const AudioSystem::DeviceId pause = then.pause ? then.pause->id : 0;
+    const AudioSystem::DeviceId start = then.start ? then.start->id : 0;
+    lock.unlock();
+    // Still inside the device's callback, so the device lock keeps a resume from
+    // overtaking the pause.
+    if (pause != 0)
+        m_system.pause(pause);
+    // Should the device be lost and closed meanwhile, this does nothing.
+    if (start != 0)
+        m_system.resume(start);
+    if (then.openAgain)
+        openDevice();
 }
 
 void AudioOutput::openDevice()
 {
     auto device = std::make_unique<Device>(*this);
-    AudioSystem::DeviceId id = 0;
-    for (;;) {
-        unsigned closedBefore;
-        {
-            std::lock_guard lock(m_mutex);
-            closedBefore = m_life.closed();
-        }
-        device->id = m_system.open(*device);
-        if (device->id != 0)
-            device->traits = m_system.traits(device->id);
-
+    unsigned closedBefore;
+    {
         std::lock_guard lock(m_mutex);
-        if (device->id != 0) {
-            const Life::Then then = m_life.openGives(*device, m_system.now());
-            Device *const given = device.release();  // the output's from now on
-            if (!given->live) {
-                carryOut(then);  // lost already: its close is posted
-                return;
-            }
-            id = given->id;
-            break;
-        }
-        // Drivers with a single output (SDL's dummy and disk drivers among them) refuse a
-        // new device while the last one is still closing.
-        const Life::Then then = m_life.openRefused(closedBefore);
-        if (!then.openAgain) {
-            carryOut(then);
-            return;
-        }
+        closedBefore = m_life.closed();
     }
-    // Outside the lock: the device lock comes first. Should the device be lost and
-    // closed meanwhile, this does nothing.
-    m_system.resume(id);
+    device->id = m_system.open(*device);
+    if (device->id != 0)
+        device->traits = m_system.traits(device->id);
+
+    std::unique_lock lock(m_mutex);
+    if (device->id != 0) {
+        Device &given = *device.release();  // the output's from now on
+        carryOut(lock, m_life.openGives(given, m_system.now()));
+    } else {
+        // Drivers with a single output (SDL's dummy and disk drivers among them) refuse
+        // a new device while the last one is still closing.
+        carryOut(lock, m_life.openRefused(closedBefore));
+    }
 }
 
 void AudioOutput::closeDevice(Device *device)
@@ -157,8 +168,8 @@ void AudioOutput::closeDevice(Device *device)
     m_system.close(device->id);
     delete device;
 
-    std::lock_guard lock(m_mutex);
-    carryOut(m_life.deviceClosed());
+    std::unique_lock lock(m_mutex);
+    carryOut(lock, m_life.deviceClosed());
 }
 
 bool AudioOutput::Device::fill(std::int16_t *out, int frames)
@@ -172,18 +183,9 @@ bool AudioOutput::Device::fill(std::int16_t *out, int frames)
         const bool gone = output.m_system.lost(id);
         if (gone || silentBuffers >= idleBuffers) {
             silentBuffers = 0;
-            bool pause = false;
-            {
-                std::lock_guard lock(output.m_mutex);
-                const bool playing = output.m_mixer.anyPlaying();
-                const Life::Then then = gone ? output.m_life.lost(*this, playing) : output.m_life.quiet(*this, playing);
-                pause = then.pause;
-                output.carryOut(then);
-            }
-            // Still inside the callback, so the device lock keeps a resume from
-            // overtaking it.
-            if (pause)
-                output.m_system.pause(id);
+            std::unique_lock lock(output.m_mutex);
+            const bool playing = output.m_mixer.anyPlaying();
+            output.carryOut(lock, gone ? output.m_life.lost(*this, playing) : output.m_life.quiet(*this, playing));
         }
     } else {
         std::fill_n(out, frames, std::int16_t(0));
@@ -195,9 +197,9 @@ bool AudioOutput::Device::fill(std::int16_t *out, int frames)
 
 void AudioOutput::Device::lost()
 {
-    std::lock_guard lock(output.m_mutex);
+    std::unique_lock lock(output.m_mutex);
     reportedLost = true;
-    output.carryOut(output.m_life.lost(*this, output.m_mixer.anyPlaying()));
+    output.carryOut(lock, output.m_life.lost(*this, output.m_mixer.anyPlaying()));
 }
 
 // The transitions. A play racing with a device's going quiet or being lost either keeps
@@ -206,24 +208,41 @@ void AudioOutput::Device::lost()
 // retired device never mixes again, so no voice is mixed by two devices (but for one
 // buffer from a stalled device that wakes just as it is given up).
 
+auto AudioOutput::Life::release() -> Then
+{
+    m_held = false;
+    // Row 3.
+    if (m_phase != Phase::OpenHeld)
+        return {};
+    // Row 2.
+    m_phase = Phase::Opening;
+    return {.open = true};
+}
+
 auto AudioOutput::Life::play(bool playing, Clock::time_point now) -> Then
 {
     switch (m_phase) {
     case Phase::Closed:
+        // Rows 4 and 5.
         return beginOpen({});
     case Phase::OpenHeld:
     case Phase::Opening:
     case Phase::OpenAfterClose:
+        // Row 6.
         return {};
     case Phase::Running: {
+        // Row 7.
         const Clock::time_point last{Clock::duration(m_device->lastCallback.load())};
         if (!m_device->traits.reportsLoss && now - last > stallAfter)
             return lost(*m_device, playing);
+        // Row 8.
         if (m_device->traits.bringsForward)
             return {.bringForward = m_device};
+        // Row 9.
         return {};
     }
     case Phase::Paused:
+        // Row 10.
         m_phase = Phase::Running;
         m_device->lastCallback = now.time_since_epoch().count();
         return {.resume = m_device};
@@ -231,91 +250,116 @@ auto AudioOutput::Life::play(bool playing, Clock::time_point now) -> Then
     return {};
 }
 
-auto AudioOutput::Life::release() -> Then
-{
-    m_held = false;
-    if (m_phase != Phase::OpenHeld)
-        return {};
-    m_phase = Phase::Opening;
-    return {.open = true};
-}
-
 auto AudioOutput::Life::openGives(Device &device, Clock::time_point now) -> Then
 {
+    assert(in({Phase::Opening}));
+    // Row 11: its server ended it as it was made; no sound to be had from it.
     if (device.reportedLost) {
-        // Its server ended it as it was made: no sound to be had from it.
         ++m_closing;
         return failOpen({.close = &device});
     }
+    // Row 12.
     m_phase = Phase::Running;
     m_device = &device;
     device.live = true;
     device.lastCallback = now.time_since_epoch().count();
-    return {};
+    return {.start = &device};
 }
 
 auto AudioOutput::Life::openRefused(unsigned closedBefore) -> Then
 {
+    assert(in({Phase::Opening}));
+    // Row 13.
     if (m_closing > 0) {
         m_phase = Phase::OpenAfterClose;
         return {};
     }
+    // Row 14.
     if (m_closed != closedBefore)
         return {.openAgain = true};
+    // Row 15.
     return failOpen({});
 }
 
 auto AudioOutput::Life::deviceClosed() -> Then
 {
+    assert(m_closing > 0);
     --m_closing;
     ++m_closed;
+    // Row 17.
     if (m_phase != Phase::OpenAfterClose || m_closing > 0)
         return {};
+    // Row 16.
     m_phase = Phase::Opening;
     return {.open = true};
 }
 
-auto AudioOutput::Life::quiet(Device &device, bool playing) -> Then
-{
-    if (!device.live || playing)
-        return {};
-    if (!device.traits.pauses)
-        return retire(device);
-    m_phase = Phase::Paused;
-    return {.pause = true};
-}
-
 auto AudioOutput::Life::lost(Device &device, bool playing) -> Then
 {
+    // Row 23.
     if (!device.live)
         return {};
+    assert(in({Phase::Running, Phase::Paused}));
+    // Rows 18 and 19.
     const Then then = retire(device);
     return playing ? beginOpen(then) : then;
 }
 
+auto AudioOutput::Life::quiet(Device &device, bool playing) -> Then
+{
+    // Row 23.
+    if (!device.live)
+        return {};
+    assert(in({Phase::Running}));
+    // Row 20.
+    if (playing)
+        return {};
+    // Row 22.
+    if (!device.traits.pauses)
+        return retire(device);
+    // Row 21.
+    m_phase = Phase::Paused;
+    return {.pause = &device};
+}
+
 auto AudioOutput::Life::openNotPosted() -> Then
 {
+    assert(in({Phase::Opening}));
+    // Row 24.
     return failOpen({});
+}
+
+auto AudioOutput::Life::resumeNotPosted() -> Then
+{
+    assert(in({Phase::Running}));
+    // Row 25.
+    m_phase = Phase::Paused;
+    return {.finishAll = true};
 }
 
 // The device is left open rather than closed here, which from its own callback would
 // wait for itself. Unless it is lost or another device is on its way, it stays the
 // output's, so that a driver with a single output still plays; it is given up again
-// later.
-void AudioOutput::Life::closeNotPosted(Device &device)
+// later. Otherwise it stays open until the output's end.
+auto AudioOutput::Life::closeNotPosted(Device &device) -> Then
 {
+    assert(in({Phase::Closed, Phase::OpenHeld, Phase::Opening}));
     --m_closing;
-    if (m_phase != Phase::Closed || device.reportedLost)
-        return;
-    m_phase = Phase::Running;
-    m_device = &device;
-    device.live = true;
+    // Row 27.
+    if (m_phase == Phase::Closed && !device.reportedLost) {
+        m_phase = Phase::Running;
+        m_device = &device;
+        device.live = true;
+        return {};
+    }
+    // Row 28.
+    device.nextLeftOpen = std::exchange(m_leftOpen, &device);
+    return {};
 }
 
-auto AudioOutput::Life::resumeNotPosted() -> Then
+bool AudioOutput::Life::in(std::initializer_list<Phase> phases) const
 {
-    m_phase = Phase::Paused;
-    return {.finishAll = true};
+    return std::ranges::find(phases, m_phase) != phases.end();
 }
 
 auto AudioOutput::Life::beginOpen(Then then) -> Then

@@ -5,6 +5,7 @@
 #include "audio/mixer.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 
 // A device is opened on a play, off the GUI thread, so that neither start-up nor a play
@@ -32,50 +33,65 @@
 //
 // The output's life, as Life below holds it, every move made under m_mutex. A play is
 // play(), which sets a voice playing; a retired device mixes no more and its close is
-// posted; voices that count as played jump to their ends. Of the rows for a phase, the
-// first that fits is taken. Each event is the transition of Life that bears its name:
-// play, release, openGives, openRefused, deviceClosed, quiet (idleBuffers of silence),
-// lost, and openNotPosted, resumeNotPosted, closeNotPosted.
+// posted; voices that count as played jump to their ends; quiet is idleBuffers of
+// silence. Each event is the transition of Life that bears its name; of its rows the
+// first that fits is taken, and it checks that it is taken in a phase its rows allow.
+// The code and the tests name the rows by number.
 //
-//   phase             event                                   next
-//   Closed            play while held                         OpenHeld
-//   Closed            play                                    Opening: an open is posted
-//   OpenHeld          release                                 Opening: the open is posted
-//   OpenHeld,         play                                    the same: the voices wait for
-//   Opening,                                                  the device
-//   OpenAfterClose
-//   Opening           the open gives a device already         Closed: the device is retired,
-//                     reported lost                           as after a failed open
-//   Opening           the open gives a device                 Running: the device is resumed
-//   Opening           the open is refused while a retired     OpenAfterClose
-//                     device is still closing
-//   Opening           the open is refused, and a device       Opening: asked again at once, on
-//                     closed while it was asked               the same thread
-//   Opening           the open is refused                     Closed, after a failed open: the
-//                                                             voices count as played
-//   OpenAfterClose    the last closing device closes          Opening: the open is posted
-//   Running           play, no callback for stallAfter from   as if the device were lost
-//                     a device that does not report its loss
-//   Running           play                                    Running: mixed by the next
-//                                                             callback; brought forward where
-//                                                             the device can
-//   Running           idleBuffers of silence, but a voice     Running
-//                     plays by now
-//   Running           idleBuffers of silence, can pause       Paused (the callback pauses it)
-//   Running           idleBuffers of silence, cannot pause    Closed: the device is retired
-//   Running, Paused   the device is lost, voices play         retired, then as a play in Closed:
-//                                                             they go on on a new device
-//   Running, Paused   the device is lost                      Closed: the device is retired
-//   Paused            play                                    Running: a resume is posted
-//   Opening           its open cannot be posted               Closed, after a failed open
-//   Running           the resume cannot be posted             Paused; the voices count as played
-//   Running           the bringing forward cannot be posted   Running: mixed by the next callback
-//   Closed            the close of the device just retired    Running: the device stays, and is
-//                     cannot be posted                        given up again later
-//   OpenHeld,         the close of the device just retired    the same: that device is never
-//   Opening           cannot be posted                        closed, plays silence, and no
-//                                                             open waits for it
-//   any other         hold, release, a device closes          the same
+//   row  phase            event                                   next
+//   hold and release
+//    1   any              hold                                    the same; an open is held
+//    2   OpenHeld         release                                 Opening: the open is posted
+//    3   any other        release                                 the same
+//   play
+//    4   Closed           play while held                         OpenHeld
+//    5   Closed           play                                    Opening: an open is posted
+//    6   OpenHeld,        play                                    the same: the voices wait for
+//        Opening,                                                 the device
+//        OpenAfterClose
+//    7   Running          play, no callback for stallAfter from   as if the device were lost
+//                         a device that does not report its loss  (18)
+//    8   Running          play, the device brings plays forward   Running: the bringing forward
+//                                                                 is posted
+//    9   Running          play                                    Running: mixed by the next
+//                                                                 callback
+//   10   Paused           play                                    Running: a resume is posted
+//   openGives, openRefused
+//   11   Opening          the open gives a device already         Closed, after a failed open:
+//                         reported lost                           the device is retired
+//   12   Opening          the open gives a device                 Running: the device is resumed
+//   13   Opening          the open is refused while a retired     OpenAfterClose
+//                         device is still closing
+//   14   Opening          the open is refused, and a device       Opening: asked again at once, on
+//                         closed while it was asked               the same thread
+//   15   Opening          the open is refused                     Closed, after a failed open
+//   deviceClosed
+//   16   OpenAfterClose   the last closing device closes          Opening: the open is posted
+//   17   any other        a device closes                         the same
+//   lost, quiet
+//   18   Running, Paused  the device is lost, voices play         retired, then as a play in
+//                                                                 Closed (4, 5): they go on on a
+//                                                                 new device
+//   19   Running, Paused  the device is lost                      Closed: the device is retired
+//   20   Running          quiet, but a voice plays by now         Running
+//   21   Running          quiet, the device can pause             Paused: the callback pauses it
+//   22   Running          quiet                                   Closed: the device is retired
+//   23   any              lost or quiet, from a device that is    the same
+//                         not the output's (retired, or its open
+//                         not answered yet)
+//   what the output could not post
+//   24   Opening          the open (openNotPosted)                Closed, after a failed open
+//   25   Running          the resume (resumeNotPosted)            Paused; the voices count as
+//                                                                 played
+//   26   Running          the bringing forward                    Running: mixed by the next
+//                                                                 callback
+//   27   Closed           the close of the device just retired    Running: the device stays, and
+//                         (closeNotPosted), which its system      is given up again later
+//                         has not reported lost
+//   28   Closed,          the close of the device just retired    the same: that device is never
+//        OpenHeld,        (closeNotPosted)                        closed but by the output's end,
+//        Opening                                                  plays silence, and no open
+//                                                                 waits for it
 //
 // A device is lost when its system reports it, when a callback finds it so, or when a
 // play finds it stalled. A device already retired is not decided about again; one whose
@@ -100,7 +116,8 @@ public:
 
     // The system must outlive the output and every task it was given.
     explicit AudioOutput(AudioSystem &system);
-    // Tests destroy theirs once quiet: a device left paused is closed then.
+    // Tests destroy theirs once quiet: a device left paused, or left open as its close
+    // could not be posted, is closed then.
     ~AudioOutput();
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
@@ -136,28 +153,35 @@ private:
 
     // The output's state, changed only by its transitions, one for each event of the
     // table above. Each is called under m_mutex, changes nothing outside the life but a
-    // device's live flag and clock, and says what the output must do next, in the order
-    // of the fields of Then.
+    // device's live flag, clock and link, and says what the output must do next.
     class Life
     {
     public:
         enum class Phase { Closed, OpenHeld, Opening, OpenAfterClose, Running, Paused };
+        // Carried out in this order, by carryOut alone: first under m_mutex, then the
+        // calls into the system, with m_mutex let go.
         struct Then
         {
             Device *close = nullptr;         // post the close of this device, just retired
             bool open = false;               // post an open
             Device *resume = nullptr;        // post the resume of this device
             Device *bringForward = nullptr;  // post the bringing forward of a play on it
-            bool openAgain = false;          // ask for the device again, at once
-            bool pause = false;              // pause the device calling back
             bool finishAll = false;          // the voices count as played
+            // With m_mutex let go:
+            Device *pause = nullptr;  // pause this device, from inside its callback
+            Device *start = nullptr;  // resume this device, just opened
+            bool openAgain = false;   // ask for a device again, at once, on this thread
         };
 
         Phase phase() const { return m_phase; }
         Device *device() const { return m_device; }  // while Running or Paused
         bool closing() const { return m_closing > 0; }
         unsigned closed() const { return m_closed; }
+        // The devices whose close could not be posted, never to be the output's again,
+        // linked through Device::nextLeftOpen.
+        Device *leftOpen() const { return m_leftOpen; }
 
+        // Row 1.
         void hold() { m_held = true; }
         Then release();
         // playing: whether any voice plays, read under m_mutex.
@@ -171,16 +195,18 @@ private:
 
         // What the output could not post.
         Then openNotPosted();
-        void closeNotPosted(Device &device);
         Then resumeNotPosted();
+        Then closeNotPosted(Device &device);
 
     private:
+        bool in(std::initializer_list<Phase> phases) const;
         Then beginOpen(Then then);
         Then failOpen(Then then);
         Then retire(Device &device);
 
         Phase m_phase = Phase::Closed;
         Device *m_device = nullptr;
+        Device *m_leftOpen = nullptr;
         int m_closing = 0;      // devices retired and not closed yet
         unsigned m_closed = 0;  // devices closed so far
         bool m_held = false;
@@ -188,8 +214,9 @@ private:
 
     void openDevice();
     void closeDevice(Device *device);
-    // Does what a transition says, under m_mutex, and tells the life what failed.
-    void carryOut(Life::Then then);
+    // Does what a transition says, and tells the life what could not be posted. Called
+    // with m_mutex locked, which it may let go.
+    void carryOut(std::unique_lock<std::mutex> &lock, Life::Then then);
 
     AudioSystem &m_system;
     mutable std::mutex m_mutex;

@@ -35,6 +35,7 @@ public:
     int failingOpens = 0;  // so many of the next opens fail outright
     bool present = false;  // a failed open found the system there all the same
     bool postRefused = false;
+    int failingPosts = 0;  // so many of the next posts are refused
     // Runs inside the next open, after it has decided its answer and before it gives it.
     std::function<void()> beforeOpenAnswers;
     // Runs inside the next pause, before the device stops: what another thread does
@@ -121,6 +122,10 @@ public:
     {
         if (postRefused)
             return false;
+        if (failingPosts > 0) {
+            --failingPosts;
+            return false;
+        }
         tasks.push_back(std::move(task));
         return true;
     }

@@ -1,6 +1,7 @@
 // The output device's life, driven step by step over a scripted audio system: opens,
 // closes, callbacks and the clock move only when the test moves them, so every
-// interleaving of a play with the device's life is a fixed sequence of steps.
+// interleaving of a play with the device's life is a fixed sequence of steps. Each step
+// names the rows of the output's table (audiooutput.h) it takes.
 #include "audio/audiooutput.h"
 #include "audio/choosingaudiosystem.h"
 #include "scriptedaudiosystem.h"
@@ -61,6 +62,9 @@ private slots:
     void lostDeviceGivesWayToANewOne();
     void noThreadToOpenOnMeansSilence();
     void noThreadToResumeOnMeansSilence();
+    void noThreadToBringForwardOnMixesThePlayNext();
+    void lostDeviceWhoseCloseCannotBePostedIsLeftOpen_data();
+    void lostDeviceWhoseCloseCannotBePostedIsLeftOpen();
     void heldOutputOpensOnRelease();
     void quietDeviceIsPausedNotClosed();
     void eachOpenChoosesItsSystemAfresh();
@@ -154,6 +158,7 @@ void TstAudioOutput::cleanup()
     m_system->beforeLostAnswers = {};
     m_system->failingOpens = 0;
     m_system->postRefused = false;
+    m_system->failingPosts = 0;
     runUntilQuiet();
     m_output.reset();
     m_chooser.reset();
@@ -173,30 +178,33 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
     QTest::addColumn<bool>("server");
 
     using enum Step;
+    // Each name begins with the rows the step takes, besides the play's open (5, 12),
+    // its mix and the device's going quiet (21, 22). A refused open (13, 16, and 6 for
+    // the play that waits for it) is met only where the driver has a single output.
     const std::vector<std::pair<Step, const char *>> either{
-            {NoDevice, "no device"},
-            {Opening, "device opening"},
-            {Running, "device running"},
-            {SinkWaking, "device waiting two seconds for its sink"},
-            {LostAsOpenAnswers, "server ends the device as the open answers"},
-            {GoingQuiet, "device going quiet as the play comes"},
-            {OpenFailed, "the last open failed"}};
+            {NoDevice, "rows 5, 12: no device"},
+            {Opening, "row 6: device opening"},
+            {Running, "rows 8, 9: device running"},
+            {SinkWaking, "row 9: device waiting two seconds for its sink"},
+            {LostAsOpenAnswers, "rows 11, 23: server ends the device as the open answers"},
+            {GoingQuiet, "row 20: device going quiet as the play comes"},
+            {OpenFailed, "row 15: the last open failed"}};
     const std::vector<std::pair<Step, const char *>> closing{
-            {Stalled, "device stalled"},
-            {StalledWakesAsGivenUp, "device stalled, wakes as it is given up"},
-            {RetiredClosesFirst, "device retired, closes first"},
-            {RetiredOpensFirst, "device retired, opens first"},
-            {ClosesWhileOpenRefused, "device closes while the open is refused"},
-            {ClosesAfterOpenRefused, "device closes after the open is refused"},
-            {CloseNotPosted, "device retired, its close cannot be posted"}};
+            {Stalled, "rows 7, 18: device stalled"},
+            {StalledWakesAsGivenUp, "rows 7, 18: device stalled, wakes as it is given up"},
+            {RetiredClosesFirst, "rows 22, 17: device retired, closes first"},
+            {RetiredOpensFirst, "rows 22, 13, 16: device retired, opens first"},
+            {ClosesWhileOpenRefused, "rows 22, 14: device closes while the open is refused"},
+            {ClosesAfterOpenRefused, "rows 22, 13, 6, 16: device closes after the open is refused"},
+            {CloseNotPosted, "rows 22, 27: device retired, its close cannot be posted"}};
     const std::vector<std::pair<Step, const char *>> pausing{
-            {Paused, "device paused"},
-            {Pausing, "device pausing as the play comes"},
-            {LostWhilePaused, "device lost while paused"},
-            {LostWhileResuming, "device lost while resuming"},
-            {LostAndClosedBeforeResume, "device lost and closed before its resume runs"},
-            {MixedBeforeBroughtForward, "the next callback mixes the play before it is brought forward"},
-            {SoundQueuedAhead, "sound queued ahead of the play"}};
+            {Paused, "rows 21, 10: device paused"},
+            {Pausing, "rows 21, 10: device pausing as the play comes"},
+            {LostWhilePaused, "row 19: device lost while paused"},
+            {LostWhileResuming, "rows 10, 18: device lost while resuming"},
+            {LostAndClosedBeforeResume, "rows 10, 18: device lost and closed before its resume runs"},
+            {MixedBeforeBroughtForward, "row 8: the next callback mixes the play before it is brought forward"},
+            {SoundQueuedAhead, "row 8: sound queued ahead of the play"}};
     for (bool single : {true, false}) {
         const char *driver = single ? "single output" : "many outputs";
         for (bool server : {false, true}) {
@@ -364,6 +372,12 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     case Step::ClosesAfterOpenRefused:
         std::swap(m_system->tasks.front(), m_system->tasks.back());
         QVERIFY(m_system->runTask());  // the open, refused or not
+        if (singleOutput) {
+            // Refused, it waits for the close, and a play meanwhile waits with it.
+            QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+            play(m_other);
+            QCOMPARE(m_system->tasks.size(), std::size_t(1));
+        }
         QVERIFY(m_system->runTask());  // the close
         break;
     case Step::Stalled:
@@ -427,9 +441,9 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     checkQuiet();
 }
 
-// A sound system that is not there yet, or went away, is tried again on the very next
-// play, so that a server that comes back is used at once. What waited for the failed
-// open counts as played: there was nothing to play it on.
+// Row 15: a sound system that is not there yet, or went away, is tried again on the
+// very next play, so that a server that comes back is used at once. What waited for the
+// failed open counts as played: there was nothing to play it on.
 void TstAudioOutput::failedOpenCountsAsPlayedAndIsTriedAgainAtOnce()
 {
     m_system->failingOpens = 1;
@@ -450,9 +464,10 @@ void TstAudioOutput::failedOpenCountsAsPlayedAndIsTriedAgainAtOnce()
     checkQuiet();
 }
 
-// A server's stream that stops calling back (the server stopped) is not given up, but a
-// cue asked meanwhile is not heard when it wakes twelve seconds later, nor the rest of
-// one cut off: a click heard that late is worse than none. The next cue sounds.
+// Rows 8, 9: a server's stream that stops calling back (the server stopped) is not
+// given up, but a cue asked meanwhile is not heard when it wakes twelve seconds later,
+// nor the rest of one cut off: a click heard that late is worse than none. The next cue
+// sounds.
 void TstAudioOutput::lateCueIsNotHeardWhenTheDeviceWakes()
 {
     using namespace std::chrono_literals;
@@ -484,9 +499,9 @@ void TstAudioOutput::lateCueIsNotHeardWhenTheDeviceWakes()
     checkQuiet();
 }
 
-// A device whose sound server went away is dropped at once, and what was sounding goes
-// on on a new device, whichever of the old one's close and the new one's open runs
-// first: whether the loss shows in a callback or the system reports it.
+// Row 18: a device whose sound server went away is dropped at once, and what was
+// sounding goes on on a new device, whichever of the old one's close and the new one's
+// open runs first: whether the loss shows in a callback or the system reports it.
 void TstAudioOutput::lostDeviceGivesWayToANewOne_data()
 {
     QTest::addColumn<bool>("reported");
@@ -526,7 +541,8 @@ void TstAudioOutput::lostDeviceGivesWayToANewOne()
     checkQuiet();
 }
 
-// With no thread to open a device on, a play is silent, not stuck; later ones try again.
+// Row 24: with no thread to open a device on, a play is silent, not stuck; later ones
+// try again.
 void TstAudioOutput::noThreadToOpenOnMeansSilence()
 {
     m_system->postRefused = true;
@@ -541,8 +557,8 @@ void TstAudioOutput::noThreadToOpenOnMeansSilence()
     QCOMPARE(heard(), cueSum);
 }
 
-// A paused device with no thread to resume it on: the play is silent, not stuck, and
-// the device is still there for the next one.
+// Row 25: a paused device with no thread to resume it on: the play is silent, not
+// stuck, and the device is still there for the next one.
 void TstAudioOutput::noThreadToResumeOnMeansSilence()
 {
     m_system->pausable = true;
@@ -563,10 +579,95 @@ void TstAudioOutput::noThreadToResumeOnMeansSilence()
     QCOMPARE(m_system->opens, 1);
 }
 
-// Start-up holds the output while the window paints its first frame: the start cue
-// waits, unmixed and not counted as played, and sounds in full once released.
+// Row 26: a server's stream with no thread to bring a play forward on mixes the play
+// in its next callback all the same.
+void TstAudioOutput::noThreadToBringForwardOnMixesThePlayNext()
+{
+    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = true;
+    play(m_other);
+    m_system->runTasks();
+    QCOMPARE(m_output->state(), AudioOutput::State::Running);
+
+    m_system->failingPosts = 1;
+    play(m_cue);
+    QVERIFY(m_system->tasks.empty());
+    pump(1);
+    QCOMPARE(m_output->mixer().position(m_cue), AudioOutput::bufferFrames);
+    runUntilQuiet();
+    QCOMPARE(heard(), cueSum);
+    QCOMPARE(m_system->bringForwards, 0);
+}
+
+// Row 28: a device its system reports lost, whose close cannot be posted, is left open
+// and plays silence, and no open waits for it: what is to play goes to a new device, or
+// counts as played where the lost device still holds a driver's single output. The
+// output closes it at its end. Lost while a voice plays, the new open may be held.
+void TstAudioOutput::lostDeviceWhoseCloseCannotBePostedIsLeftOpen_data()
+{
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("singleOutput");
+    for (bool single : {false, true}) {
+        const char *driver = single ? "single output" : "many outputs";
+        QTest::addRow("lost while a voice plays, %s", driver) << true << false << single;
+        QTest::addRow("lost while a voice plays, held, %s", driver) << true << true << single;
+        QTest::addRow("lost while quiet, %s", driver) << false << false << single;
+    }
+}
+
+void TstAudioOutput::lostDeviceWhoseCloseCannotBePostedIsLeftOpen()
+{
+    QFETCH(bool, playing);
+    QFETCH(bool, held);
+    QFETCH(bool, singleOutput);
+    m_system->singleOutput = singleOutput;
+    m_system->reportsLoss = true;
+    const int cueLength = 10 * AudioOutput::bufferFrames;
+    const Mixer::VoiceId longCue = addVoice(cueLength, level);
+    play(playing ? longCue : m_other);
+    m_system->runTasks();
+    pump(playing ? 2 : 1);
+    const qint64 before = heard();
+    const AudioSystem::DeviceId lost = m_system->resumed();
+    if (held)
+        m_output->hold();
+
+    m_system->failingPosts = 1;  // the close
+    m_system->loseDevice(lost);
+    QVERIFY(!m_output->isClosing());
+    if (!playing) {
+        QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+        play(longCue);
+    }
+    QCOMPARE(m_output->state(), AudioOutput::State::Opening);
+    if (held) {
+        QVERIFY(m_system->tasks.empty());
+        m_output->release();
+    }
+    QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the new open
+    QVERIFY(m_system->runTask());
+    const std::vector<std::int16_t> silence(std::size_t(AudioOutput::bufferFrames), 0);
+    QCOMPARE(m_system->pump(lost, AudioOutput::bufferFrames), silence);
+
+    runUntilQuiet();
+    QCOMPARE(heard(), singleOutput ? before : cueLength * qint64(level));
+    QCOMPARE(m_output->mixer().position(longCue), cueLength);
+    QCOMPARE(m_system->opened, singleOutput ? 1 : 2);
+    QVERIFY(m_system->devices.contains(lost));
+    m_output.reset();
+    QVERIFY(m_system->devices.empty());
+}
+
+// Rows 1 to 4: start-up holds the output while the window paints its first frame: the
+// start cue waits, unmixed and not counted as played, and sounds in full once released.
+// With nothing waiting, the release opens nothing.
 void TstAudioOutput::heldOutputOpensOnRelease()
 {
+    m_output->hold();
+    m_output->release();
+    QCOMPARE(m_output->state(), AudioOutput::State::Closed);
+    QVERIFY(m_system->tasks.empty());
+
     m_output->hold();
     play(m_cue);
     QCOMPARE(m_output->state(), AudioOutput::State::Opening);
@@ -586,8 +687,9 @@ void TstAudioOutput::heldOutputOpensOnRelease()
     QCOMPARE(heard(), 2 * cueSum);
 }
 
-// A device that can pause costs nothing when quiet without being closed, and the next
-// play resumes it instead of opening a new one, which takes a sound server far longer.
+// Rows 21, 10: a device that can pause costs nothing when quiet without being closed,
+// and the next play resumes it instead of opening a new one, which takes a sound server
+// far longer.
 void TstAudioOutput::quietDeviceIsPausedNotClosed()
 {
     m_system->pausable = true;
@@ -607,9 +709,9 @@ void TstAudioOutput::quietDeviceIsPausedNotClosed()
     QCOMPARE(heard(), 2 * cueSum);
 }
 
-// A sound server that is not there at first, or goes, leaves the play to the next
-// system; the open after it is up again uses the server. Each device's calls reach the
-// system it came from.
+// Rows 15, 19: a sound server that is not there at first, or goes, leaves the play to
+// the next system; the open after it is up again uses the server. Each device's calls
+// reach the system it came from.
 void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
 {
     m_server = std::make_unique<ScriptedAudioSystem>();
@@ -653,9 +755,9 @@ void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
     checkQuiet();
 }
 
-// A sound server that is there but cannot play (no sink, or it does not answer) is a
-// machine without sound for now: the other systems, whose drivers would meet the same
-// server, are not asked. Once it can play, it is used at once.
+// Row 15: a sound server that is there but cannot play (no sink, or it does not answer)
+// is a machine without sound for now: the other systems, whose drivers would meet the
+// same server, are not asked. Once it can play, it is used at once.
 void TstAudioOutput::serverThatCannotPlayKeepsTheOthersOut()
 {
     m_server = std::make_unique<ScriptedAudioSystem>();
