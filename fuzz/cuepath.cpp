@@ -2,9 +2,10 @@
 // mixed, checked as it goes.
 #include "cuepath.h"
 
+#include "wavecheck.h"
+#include "wavedecoder.h"
+
 #include "audio/mixer.h"
-#include "audio/wavecheck.h"
-#include "audio/wavedecoder.h"
 #include "platform/error.h"
 
 #include <algorithm>

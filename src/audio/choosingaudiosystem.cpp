@@ -1,9 +1,9 @@
 // Several sound systems behind one: each device opens on the first of them that gives
 // one, asked afresh at every open.
-#include "audio/choosingaudiosystem.h"
+#include "choosingaudiosystem.h"
 
-#include "audio/pulseaudiosystem.h"
-#include "audio/sdlaudiosystem.h"
+#include "pulseaudiosystem.h"
+#include "sdlaudiosystem.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,9 @@
 // The output over this machine's sound, made once and never destroyed.
 #include "audio/desktopaudio.h"
 
+#include "choosingaudiosystem.h"
+
 #include "audio/audiooutput.h"
-#include "audio/choosingaudiosystem.h"
 
 AudioOutput &desktopAudioOutput()
 {

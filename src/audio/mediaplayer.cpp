@@ -1,8 +1,9 @@
 // A sound cue: one wave file, opened once, played, stopped and rewound by the game.
 #include "audio/mediaplayer.h"
 
+#include "wavedecoder.h"
+
 #include "audio/audiooutput.h"
-#include "audio/wavedecoder.h"
 #include "platform/error.h"
 
 // The player's voice in the mixer, removed from it when the last owner lets go.

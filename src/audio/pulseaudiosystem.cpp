@@ -2,10 +2,11 @@
 // API on a threaded main loop of its own: every call to the server is made under the
 // loop's lock, and the loop's thread calls back with that lock held, so the lock is the
 // devices' lock.
-#include "audio/pulseaudiosystem.h"
+#include "pulseaudiosystem.h"
+
+#include "pulselibrary.h"
 
 #include "audio/mixer.h"
-#include "audio/pulselibrary.h"
 
 #include <algorithm>
 #include <array>

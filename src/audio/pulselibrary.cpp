@@ -1,5 +1,5 @@
 // libpulse, loaded when sound first needs it rather than with the program.
-#include "audio/pulselibrary.h"
+#include "pulselibrary.h"
 
 #include <QLibrary>
 

@@ -1,8 +1,9 @@
 // The audio system over SDL, which is loaded by the first open.
-#include "audio/sdlaudiosystem.h"
+#include "sdlaudiosystem.h"
+
+#include "sdllibrary.h"
 
 #include "audio/mixer.h"
-#include "audio/sdllibrary.h"
 
 #include <QLibrary>
 

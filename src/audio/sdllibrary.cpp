@@ -1,5 +1,5 @@
 // SDL, loaded when sound first needs it rather than with the program.
-#include "audio/sdllibrary.h"
+#include "sdllibrary.h"
 
 #include <QLibrary>
 

@@ -1,5 +1,5 @@
 // Checks a would-be wave file's chunks and format before anything is decoded.
-#include "audio/wavecheck.h"
+#include "wavecheck.h"
 
 #include <QtEndian>
 

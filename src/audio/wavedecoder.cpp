@@ -1,7 +1,8 @@
 // Reads a whole wave file and decodes it into the mixer's format.
-#include "audio/wavedecoder.h"
+#include "wavedecoder.h"
 
-#include "audio/wavecheck.h"
+#include "wavecheck.h"
+
 #include "platform/error.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-#include "audio/sdllibrary.h"
+#include "sdllibrary.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "game/announcer.h"
+#include "announcer.h"
 
 #include <QAccessibleWidget>
 

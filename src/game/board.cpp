@@ -1,6 +1,6 @@
 #include "game/board.h"
 
-#include "game/boardaccessible.h"
+#include "boardaccessible.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "game/boardaccessible.h"
+#include "boardaccessible.h"
 
 #include "game/board.h"
 

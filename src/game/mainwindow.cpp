@@ -4,8 +4,9 @@
 // changed before kept as it is.
 #include "game/mainwindow.h"
 
+#include "announcer.h"
+
 #include "game/aboutbox.h"
-#include "game/announcer.h"
 #include "game/board.h"
 #include "platform/application.h"
 #include "platform/image.h"

@@ -2,7 +2,8 @@
 // created in a fixed order. Later children lie above earlier ones.
 #include "game/mainwindow.h"
 
-#include "game/announcer.h"
+#include "announcer.h"
+
 #include "game/board.h"
 #include "game/windowstyle.h"
 #include "platform/application.h"

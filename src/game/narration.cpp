@@ -1,6 +1,7 @@
 #include "game/narration.h"
 
-#include "game/announcer.h"
+#include "announcer.h"
+
 #include "rules/game.h"
 
 #include <QCoreApplication>

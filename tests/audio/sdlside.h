@@ -4,8 +4,9 @@
 // that SDL converts.
 #pragma once
 
+#include "wavecheck.h"
+
 #include "audio/mixer.h"
-#include "audio/wavecheck.h"
 
 #include <QByteArray>
 #include <QTest>

@@ -2,9 +2,10 @@
 // closes, callbacks and the clock move only when the test moves them, so every
 // interleaving of a play with the device's life is a fixed sequence of steps. Each step
 // names the rows of the output's table (audiooutput.h) it takes.
-#include "audio/audiooutput.h"
-#include "audio/choosingaudiosystem.h"
+#include "choosingaudiosystem.h"
 #include "scriptedaudiosystem.h"
+
+#include "audio/audiooutput.h"
 
 #include <QtTest>
 

@@ -2,13 +2,14 @@
 // Runs with an audio driver that does not exist: decoding must not need a device. Built
 // twice: the unit test takes the files the decoder reads itself, tst_wavedecoder_sdl
 // those that SDL converts (sdlside.h).
-#include "audio/audiooutput.h"
-#include "audio/mediaplayer.h"
-#include "audio/wavedecoder.h"
-#include "platform/error.h"
 #include "scriptedaudiosystem.h"
 #include "sdlside.h"
+#include "wavedecoder.h"
 #include "wavefixtures.h"
+
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
+#include "platform/error.h"
 
 #include <QtTest>
 

@@ -2,11 +2,12 @@
 // assistive technology reads it: the board as nine cells named by place and top
 // block, kept up to date as blocks come and go; the counters named with what they
 // count; and after each change that matters, one announcement.
-#include "game/aboutbox.h"
-#include "game/announcer.h"
+#include "announcer.h"
 #include "gamefixture.h"
-#include "platform/application.h"
 #include "scriptedrandom.h"
+
+#include "game/aboutbox.h"
+#include "platform/application.h"
 
 #include <QAccessible>
 #include <QLabel>
