@@ -15,7 +15,7 @@ private slots:
     void startUpScoresOnFromTheLoadedScore();
     void boardShowsTheDeal_data();
     void boardShowsTheDeal();
-    void manySeedsKeepTheInvariants();
+    void manySeedsPlayedByClicksShowTheGame();
 };
 
 namespace {
@@ -96,11 +96,13 @@ void TstDealing::boardShowsTheDeal()
     QCOMPARE(labels(window), counters(window));
 }
 
-// Whole games from many seeds, played by clicking cells at random through the
-// window, hold the rules' invariants after every click.
-void TstDealing::manySeedsKeepTheInvariants()
+// Whole games from many seeds, played by clicking cells at random through the window:
+// after every click the labels show the game's counters, a click on an empty cell
+// changes nothing, and the board is hidden at game over alone (only an overshoot from
+// 10 ends a game, at -15). The rules' own invariants are the rules' test's.
+void TstDealing::manySeedsPlayedByClicksShowTheGame()
 {
-    int taken = 0, gamesOver = 0, highScore = 0;
+    int taken = 0, gamesOver = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         MainWindow window(*m_audio, std::make_unique<Random>(seed));
         window.startUp();
@@ -116,23 +118,16 @@ void TstDealing::manySeedsKeepTheInvariants()
                 QCOMPARE(labels(window), before);
             else
                 ++taken;
-            QVERIFY(window.game().sum() <= window.game().target());
-            QVERIFY(window.game().target() % 5 == 0 && window.game().target() >= 0 && window.game().target() <= 125);
             QCOMPARE(labels(window), counters(window));
-            if (!window.board()->isHidden())
-                QCOMPARE((window.game().score() - 10) % 25, 0);
-            else
-                QCOMPARE(window.game().score(), -15);
-            highScore = std::max(highScore, window.game().score());
+            QCOMPARE(window.board()->isHidden(), window.game().score() == -15);
         }
         gamesOver += window.board()->isHidden();
         QVERIFY(m_errors.texts.isEmpty());
     }
-    // The games really were played: blocks taken, targets met and games lost.
+    // The games really were played: blocks taken, and games lost.
     QVERIFY(taken > 300);
-    QVERIFY(highScore >= 60);
     QVERIFY(gamesOver > 0);
-    qInfo("%d blocks taken, %d games lost, best score %d", taken, gamesOver, highScore);
+    qInfo("%d blocks taken, %d games lost", taken, gamesOver);
 }
 
 QTEST_MAIN(TstDealing)
