@@ -180,8 +180,8 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
 
     using enum Step;
     // Each name begins with the rows the step takes, besides the play's open (5, 12),
-    // its mix and the device's going quiet (21, 22). A refused open (13, 16, and 6 for
-    // the play that waits for it) is met only where the driver has a single output.
+    // its mix and the device's going quiet (21, 22). A refused open (13, 14, 16, and 6
+    // for the play that waits for it) is met only where the driver has a single output.
     const std::vector<std::pair<Step, const char *>> either{
             {NoDevice, "rows 5, 12: no device"},
             {Opening, "row 6: device opening"},
