@@ -14,10 +14,28 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
-#include <thread>
+
+namespace {
+// Each buffer the output mixes wakes whoever waits for a cue to be mixed to its end. A
+// cue counted as played with no device to mix it wakes no one: the waiter looks again
+// every 50 ms as well.
+std::mutex mixing;
+std::condition_variable bufferMixed;
+
+void wakeWaiters(bool, bool)
+{
+    // Taken and let go first, so that a waiter between its look and its wait is woken.
+    {
+        const std::lock_guard lock(mixing);
+    }
+    bufferMixed.notify_all();
+}
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -30,6 +48,7 @@ int main(int argc, char *argv[])
         return 2;
 
     AudioOutput &output = desktopAudioOutput();
+    output.setMixObserver(wakeWaiters);
     MediaPlayer player(output);
     player.setFileName(path);
     try {
@@ -40,8 +59,9 @@ int main(int argc, char *argv[])
             if (line.starts_with("chain ")) {
                 for (int times = std::stoi(line.substr(6)); times > 0; --times) {
                     player.play();
+                    std::unique_lock lock(mixing);
                     while (player.isPlaying())
-                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                        bufferMixed.wait_for(lock, std::chrono::milliseconds(50));
                 }
             }
             if (line == "state") {
