@@ -52,12 +52,14 @@ void TstQuit::exitsCleanly()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // The driver the row names (see the rows for why); with nothing forced, not even
+    // a developer's own setting reaches the child.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (driver.isEmpty())
         environment.remove("SDL_AUDIODRIVER");
     else
         environment.insert("SDL_AUDIODRIVER", driver);
-    environment.insert("SDL_DISKAUDIOFILE", dir.filePath("output.raw"));
+    environment.insert("SDL_DISKAUDIOFILE", dir.filePath("output.raw"));  // read by the disk driver alone
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationDirPath() + "/quitchild", {scenario});
