@@ -104,10 +104,27 @@ def heard_at_once(child, server, what, seconds=5):
     that is waking (it may take two seconds). Returns once the cue has played to its end,
     so that the next play starts it anew."""
     before = server.loud()
+    read = server.read
     child.play()
     if not heard(server, before, seconds):
-        raise Failure(f"a cue played {what} was not heard on {server.name} within {seconds} s")
+        raise Failure(f"a cue played {what} was not heard on {server.name} within {seconds} s: "
+                      + seen_meanwhile(child, server, read, before))
     played_out(child)
+
+
+def seen_meanwhile(child, server, read, loud):
+    """What a failed wait saw: whether the monitor's recorder took samples at all, and
+    what the game and the server say of the game's stream."""
+    samples = (server.read - read) // 2
+    runs = server.loud_runs(read)
+    try:
+        state, cue = child.answer_state()
+    except Failure as failure:
+        state, cue = str(failure), "?"
+    return (f"the monitor's recorder took {samples} samples, {server.loud() - loud} of them loud; "
+            f"the loud stretches (ms from the recorder's start, ms long): {runs}; "
+            f"the game's output is {state}, its cue {cue}; the server's streams (index, corked): "
+            f"{server.streams()}")
 
 
 def played_out(child):
@@ -270,8 +287,11 @@ class Server:
         self.recorder = self.session.spawn(
             ["parec", "-d", SINK + ".monitor", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
              "--latency-msec=20", self.recording], log="parec.log")
-        # The recorder is on once its stream shows on the server.
-        wait_until("the monitor's recorder", lambda: self.session.pactl("list", "short", "source-outputs"), 10)
+        # The recorder is on once the monitor's samples reach its file. Its stream shows
+        # on the server before that: PipeWire links it to the monitor a while later, and
+        # the start of a cue played meanwhile would never be recorded.
+        wait_until("the monitor's recorder", lambda: os.path.exists(self.recording)
+                   and os.path.getsize(self.recording) > 0, 10)
 
     def loud(self):
         """How many loud samples the recordings hold so far, read on from where the last call stopped."""
@@ -285,6 +305,27 @@ class Server:
         self.read += len(chunk)
         self.counted += sum(1 for s in struct.unpack(f"<{len(chunk) // 2}h", chunk) if abs(s) > LOUD)
         return self.counted
+
+    def loud_runs(self, since):
+        """Where loud sound lies in the recording from byte since on, as (start, length) in
+        ms from the recording's start; a square wave's crossings do not break a stretch."""
+        with open(self.recording, "rb") as data:
+            data.seek(since)
+            chunk = data.read()
+        samples = struct.unpack(f"<{len(chunk) // 2}h", chunk[:len(chunk) // 2 * 2])
+        runs, start, last = [], None, None
+        for i, sample in enumerate(samples):
+            if abs(sample) <= LOUD:
+                continue
+            if start is None or i - last > 4:
+                if start is not None:
+                    runs.append((start, last + 1 - start))
+                start = i
+            last = i
+        if start is not None:
+            runs.append((start, last + 1 - start))
+        offset = since // 2
+        return [(round((offset + begin) / 48), round(length / 48)) for begin, length in runs[:8]]
 
     def streams(self):
         """The sink inputs on the server, as (index, corked). Only the game plays here."""

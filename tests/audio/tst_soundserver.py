@@ -38,7 +38,7 @@ end or on SIGTERM through the cleanup, and by the kernel (parent-death signal) i
 script itself is killed. Every wait is a poll with a deadline."""
 import sys
 
-from desktopsound import CUE_SAMPLES, Child, Failure, heard, heard_at_once, run_checks, wait_until
+from desktopsound import CUE_SAMPLES, Child, Failure, heard, heard_at_once, played_out, run_checks, wait_until
 
 
 def wait_for_failed_try(child):
@@ -79,6 +79,10 @@ def check_killed_mid_cue(session, server, program):
     child.play()  # no server: the game goes on
     server.start()
     server.record()
+    # What was asked meanwhile plays once the server is back (PipeWire's pulse server
+    # outlives the daemon, and holds the open until it returns), or counts as played:
+    # a play while it still sounds would not start a cue of its own.
+    played_out(child)
     heard_at_once(child, server, "after it was killed mid-cue and came back")
     child.end()
     return f"the first cue after {server.name} was killed mid-cue and came back is heard"
