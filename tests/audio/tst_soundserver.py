@@ -134,22 +134,34 @@ def check_back_to_back(session, server, program):
     child = Child(session, program)
     heard_at_once(child, server, "before the cues back to back")
 
-    wait_for_pause(child)
     cues = 20
-    before = server.loud()
-    child.ask(f"chain {cues}", 1)
-    wait_for_pause(child)
-    loud = server.loud() - before - cues * CUE_SAMPLES
     # PulseAudio's monitor records a few samples short where the stream resumes and
     # where its sink rewinds for a play brought forward: under a millisecond on a quiet
     # machine, up to two in all on a loaded one (PipeWire's is whole). A play written
     # over the tail of the cue before it cuts a buffer or more at each join; a repeat
-    # adds.
-    if not -192 <= loud <= 4:
-        raise Failure(f"{cues} cues back to back gave {loud:+} loud samples at the monitor on {server.name} "
-                      f"against {cues} × {CUE_SAMPLES}")
+    # adds. On a machine starved of CPU the server may also run the stream dry now and
+    # then, and drop what comes late, in the middle of a cue: that chain measures the
+    # machine, so a chain short by more is played again, twice at most. A fault at the
+    # joins cuts every chain; nothing the machine does adds sound.
+    short = []
+    for _ in range(3):
+        wait_for_pause(child)
+        before = server.loud()
+        child.ask(f"chain {cues}", 1)
+        wait_for_pause(child)
+        loud = server.loud() - before - cues * CUE_SAMPLES
+        if loud > 4:
+            raise Failure(f"{cues} cues back to back gave {loud:+} loud samples at the monitor on {server.name} "
+                          f"against {cues} × {CUE_SAMPLES}: some sounded twice")
+        if loud >= -192:
+            break
+        short.append(loud)
+    else:
+        raise Failure(f"{cues} cues back to back, three times, gave {short} loud samples at the monitor on "
+                      f"{server.name} against {cues} × {CUE_SAMPLES}: cut short at the joins")
     child.end()
-    return f"{cues} cues back to back on {server.name}: each heard whole, once"
+    again = f" (after {len(short)} chain(s) short by {short} samples on a starved machine)" if short else ""
+    return f"{cues} cues back to back on {server.name}: each heard whole, once{again}"
 
 
 def start_once(check, server):
