@@ -260,14 +260,22 @@ class Server:
             self.record()
 
     def kill_stream(self, index):
-        """Ends a sink input, as a mixer's "kill" does."""
+        """Ends a sink input, as a mixer's "kill" does, and returns once the server no
+        longer has it. PipeWire, busy, now and then answers a kill and keeps the stream
+        playing, as if it had not come: the kill is then made again, as a user would,
+        three times at most."""
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "killstream.py")
-        try:
-            done = subprocess.run([sys.executable, script, str(index)], env=self.session.env, timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{self.name} did not answer the kill of the sink input {index}")
-        if done.returncode != 0:
-            raise Failure(f"{self.name} did not kill the sink input {index}")
+        for _ in range(3):
+            try:
+                subprocess.run([sys.executable, script, str(index)], env=self.session.env, timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{self.name} did not answer the kill of the sink input {index}") from None
+            try:
+                wait_until("", lambda: index not in [i for i, _ in self.streams() or []], 2)
+                return
+            except Failure:
+                pass
+        raise Failure(f"{self.name} still has the sink input {index} after three kills")
 
     def stop(self):
         """Stops the server's processes (SIGSTOP): the server hangs, its sockets stay."""

@@ -132,15 +132,6 @@ def check_sink_unloaded(session, server, program):
     return "the sink unloaded while sounding and while paused: no crash; heard once it is back"
 
 
-def gone_from_server(server, killed):
-    """PipeWire, busy, lists a killed stream a while longer: it must go within the
-    player's patience, 5 s."""
-    try:
-        wait_until("", lambda: killed not in game_streams(server), 5)
-    except Failure:
-        raise Failure(f"the killed stream {killed} is still on {server.name}") from None
-
-
 def check_killed_from_mixer(session, server, program):
     """The game's stream ended by the user, from a mixer: the rest of a sounding cue and
     the next cue go to a new stream, heard at once."""
@@ -154,7 +145,6 @@ def check_killed_from_mixer(session, server, program):
     server.kill_stream(killed)
     played_out(child)  # what was left of the cue, on a new stream
     heard_at_once(child, server, "after its stream was killed while sounding")
-    gone_from_server(server, killed)
 
     wait_for_state(child, ["paused"])
     (killed,) = game_streams(server)
@@ -162,7 +152,6 @@ def check_killed_from_mixer(session, server, program):
     # The server tells the game, which closes its output; PipeWire, busy, sometimes
     # does not, and the next play learns it from the server refusing the resume.
     heard_at_once(child, server, "after its stream was killed while paused")
-    gone_from_server(server, killed)
     child.end()
     return "the stream killed from a mixer, sounding and paused: a new stream, heard at once"
 
