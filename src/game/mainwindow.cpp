@@ -37,6 +37,10 @@ MainWindow::MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random)
     levelChanged(m_game.level());
     targetChanged(m_game.target());
     sumChanged(m_game.sum());
+    // The blocks as the rules hold them: none on the board until the first deal, so
+    // that a board shown after a failed start-up is empty, to the eye as to a screen
+    // reader.
+    boardChanged();
     m_game.setView(this);
     connectEvents();
 }

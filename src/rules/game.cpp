@@ -8,6 +8,7 @@
 #include "rules/random.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr std::array<int, Game::blockCount> blockValues = {
@@ -55,6 +56,7 @@ void Game::setView(GameView *view)
 
 void Game::start()
 {
+    m_overTold = false;
     m_cues.playStart();
     deal();  // behind the hidden board; the first new game deals again
 }
@@ -64,6 +66,7 @@ void Game::newGame()
     // The level first: the player asked for a new game, so even if its start cue
     // fails, the next level dealt counts as that game's first. The cue failing leaves
     // the score and the sum of the game before.
+    m_overTold = false;
     m_counters.level = 0;
     m_cues.playStart();
     m_counters = Counters{};
@@ -76,14 +79,9 @@ void Game::newGame()
 
 void Game::takeTop(Cell cell)
 {
+    m_overTold = false;
     const int block = topBlockAt(cell);
     if (block >= 0)
-        take(block);
-}
-
-void Game::takeBlock(int block)
-{
-    if (block >= 0 && block < blockCount && topBlockAt(m_cells[block]) == block)
         take(block);
 }
 
@@ -91,6 +89,7 @@ void Game::take(int block)
 {
     m_cues.playClick();  // first: with no click cue, nothing is taken
     sendToBottom(block);
+    m_view->blockTaken(block, blockValue(block));
     m_counters.sum += blockValue(block);
     m_view->sumChanged(m_counters.sum);
     m_onBoard.at(block) = false;
@@ -103,6 +102,11 @@ int Game::topBlockAt(Cell cell) const
         if (m_onBoard[*it] && m_cells[*it] == cell)
             return *it;
     return -1;
+}
+
+bool Game::boardIsEmpty() const
+{
+    return std::none_of(m_onBoard.begin(), m_onBoard.end(), [](bool on) { return on; });
 }
 
 void Game::deal()
@@ -125,6 +129,7 @@ void Game::deal()
         cell.column = m_random.random(boardSide);
         cell.row = m_random.random(boardSide);
     }
+    m_view->levelDealt(m_counters.level, m_counters.target);
     showAndJudge();
 }
 
@@ -134,25 +139,50 @@ void Game::showAndJudge()
     // Both tests run: after an overshoot has dealt, a new level with nothing in
     // play (target 0, sum 0) is met at once.
     if (m_counters.sum > m_counters.target)
-        endLevel(Outcome::Overshoot);
+        endLevel(Outcome::Passed);
     if (m_counters.sum == m_counters.target)
-        endLevel(Outcome::Hit);
+        endLevel(Outcome::Met);
+    // Blocks dealt that add up to less than the target leave the player without
+    // a move once all are taken: the level ends there, as a judged one would.
+    if (m_counters.sum < m_counters.target && boardIsEmpty())
+        endLevel(Outcome::RanOut);
     if (m_counters.score < 1)
-        m_view->gameOver();
+        tellGameOver();
 }
 
 // The score changes and the next level is dealt before the cues: should one of
-// them fail, the new level is already on the board.
+// them fail, the new level is already on the board. A level that ran out changes
+// no score and has no cue of its own: the hit and overshoot cues mean points won
+// and lost, and the click of the last take sounds on.
 void Game::endLevel(Outcome outcome)
 {
-    m_counters.score = wrappingAdd(m_counters.score, outcome == Outcome::Hit ? hitPoints : overshootPoints);
-    m_view->scoreChanged(m_counters.score);
+    std::int32_t points = 0;
+    if (outcome == Outcome::Met)
+        points = hitPoints;
+    else if (outcome == Outcome::Passed)
+        points = overshootPoints;
+    if (points != 0) {
+        m_counters.score = wrappingAdd(m_counters.score, points);
+        m_view->scoreChanged(m_counters.score);
+    }
+    m_view->levelEnded({.outcome = outcome, .points = points, .score = m_counters.score});
     deal();
+    if (outcome == Outcome::RanOut)
+        return;
     m_cues.stopClick();
-    if (outcome == Outcome::Hit)
+    if (outcome == Outcome::Met)
         m_cues.playHit();
     else
         m_cues.playOvershoot();
+}
+
+// The judging of a level dealt in a chain sees the score below 1 too; the view
+// hears it once.
+void Game::tellGameOver()
+{
+    if (std::exchange(m_overTold, true))
+        return;
+    m_view->gameOver();
 }
 
 // A taken block goes under every other, and nothing lifts it again: across

@@ -46,11 +46,14 @@ void TstPlay::cleanup()
 
 // In the first stacking order VIISI1 lies above KOLMO1 above YKKONEN, with
 // KOLMO2 and KOLMO3 between them; those two are out of play, so passed over.
+// YSI2, in a cell of its own, keeps the level going once the cell is empty.
 void TstPlay::clickTakesTheTopmostShownBlock()
 {
-    m_window = startedGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1}), Cells(25, {1, 0}));
+    Cells cells(25, {1, 0});
+    cells[Ysi2] = {2, 2};
+    m_window = startedGame(only({Ykkonen, Kolmo1, Viisi1, Ysi1, Ysi2}), cells);
     MainWindow &window = *m_window;
-    QCOMPARE(window.game().target(), 20);
+    QCOMPARE(window.game().target(), 25);
 
     QCOMPARE(topBlockAt(window, 1, 0), window.block(Ysi1));
     clickBoard(window, cellCentre(1, 0));

@@ -1,12 +1,14 @@
 // A sound file that cannot be used: reported once, with the program's title as
 // caption, and the handler stops at the failing cue with what it changed kept.
 #include "audio/mediaplayer.h"
+#include "game/board.h"
 #include "gamefixture.h"
 #include "platform/application.h"
 #include "platform/image.h"
 #include "scriptedrandom.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +175,14 @@ void TstSoundFailures::missingCueStopsStartUpThere()
     QCOMPARE(m_errors.texts, QStringList({m_errors.texts.first(), noDevice}));
     QVERIFY(!window.board()->isHidden() && !window.scorePanel()->isHidden());
     QVERIFY(nothingDealt(window));
+    // The board shown over nothing dealt is empty, to the eye as to a screen reader.
+    QAccessibleInterface *board = QAccessible::queryAccessibleInterface(window.board());
+    for (int cell = 0; cell < Board::cellCount; ++cell) {
+        const Game::Cell place = Board::cellAt(cell);
+        QCOMPARE(topBlockAt(window, place.column, place.row), nullptr);
+        const QString name = board->child(cell)->text(QAccessible::Name);
+        QVERIFY2(name.contains(QStringLiteral("tyhjä")), qPrintable(name));
+    }
 }
 
 void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal_data()

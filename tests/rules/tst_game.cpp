@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -40,21 +39,47 @@ private:
     }
 };
 
-// What a display would show: the last value told of each counter.
+// What a display would show: the last value told of each counter; and what the
+// rules said happened, in order.
 class RecordingView : public GameView
 {
 public:
     Game::Counters shown{.score = -1, .level = -1, .target = -1, .sum = -1};
     int boardChanges = 0;
     int gameOvers = 0;
+    std::vector<std::string> events;
 
     void scoreChanged(std::int32_t score) override { shown.score = score; }
     void levelChanged(std::int32_t level) override { shown.level = level; }
     void targetChanged(std::int32_t target) override { shown.target = target; }
     void sumChanged(std::int32_t sum) override { shown.sum = sum; }
     void boardChanged() override { ++boardChanges; }
-    void gameOver() override { ++gameOvers; }
+    void blockTaken(int block, int value) override
+    {
+        events.push_back("taken " + std::to_string(block) + " worth " + std::to_string(value));
+    }
+    void levelEnded(const LevelEnd &end) override
+    {
+        const char *how[] = {"met", "passed", "ran out"};
+        events.push_back(std::string("level ") + how[int(end.outcome)] + " " + std::to_string(end.points) + ", score "
+                         + std::to_string(end.score));
+    }
+    void levelDealt(std::int32_t level, std::int32_t target) override
+    {
+        events.push_back("dealt " + std::to_string(level) + ", target " + std::to_string(target));
+    }
+    void gameOver() override
+    {
+        ++gameOvers;
+        events.push_back("game over");
+    }
 };
+
+// The player takes a block by the cell it shows in, the one way the rules take one.
+void take(Game &game, int block)
+{
+    game.takeTop(game.cellOf(block));
+}
 
 using Cues_ = std::vector<std::string>;
 
@@ -107,6 +132,10 @@ private slots:
     void failingCueStopsTheRuleThere_data();
     void failingCueStopsTheRuleThere();
     void manySeedsKeepTheInvariants();
+    void rulesTellWhatHappened_data();
+    void rulesTellWhatHappened();
+    void levelThatRunsOutEndsWithoutPoints();
+    void everyLevelEnds();
 };
 
 void TstGame::startUpPlaysTheStartCueThenDealsUnseen()
@@ -206,7 +235,7 @@ void TstGame::judging()
     Table table(inPlay, oneACell(inPlay));
 
     for (int block : taken)
-        table.game.takeBlock(block);
+        take(table.game, block);
 
     QCOMPARE(table.game.score(), score);
     QCOMPARE(table.game.level(), 2);
@@ -224,9 +253,9 @@ void TstGame::overshootFromTenEndsTheGame()
 {
     Table table(only({Ysi1, Ysi2}), Cells(25, {0, 0}));
     table.random.script(dealDraws(only({Viisi1}), {}));
-    table.game.takeBlock(Ysi2);
+    take(table.game, Ysi2);
     QCOMPARE(table.view.gameOvers, 0);
-    table.game.takeBlock(Ysi1);
+    take(table.game, Ysi1);
 
     QCOMPARE(table.game.score(), -15);
     QVERIFY(table.view.gameOvers > 0);
@@ -242,8 +271,8 @@ void TstGame::scoreAndLevelWrapInsteadOfOverflowing()
     Game game(random, cues, {.score = max - 9, .level = max - 1});
     game.start();
     QCOMPARE(game.level(), max);
-    game.takeBlock(Viisi2);  // above VIISI1 in their cell
-    game.takeBlock(Viisi1);
+    take(game, Viisi2);  // above VIISI1 in their cell
+    take(game, Viisi1);
 
     QCOMPARE(game.score(), std::numeric_limits<std::int32_t>::min() + 40);
     QCOMPARE(game.level(), std::numeric_limits<std::int32_t>::min());
@@ -254,8 +283,8 @@ void TstGame::scoreAndLevelWrapInsteadOfOverflowing()
 void TstGame::newGameStartsAfreshButKeepsTheStack()
 {
     Table table(only({Ykkonen, Kolmo1, Ysi1, Ysi2}), Cells(25, {0, 0}));
-    table.game.takeBlock(Ysi2);  // the top two of the cell
-    table.game.takeBlock(Ysi1);
+    take(table.game, Ysi2);  // the top two of the cell
+    take(table.game, Ysi1);
     const auto stack = table.game.stackingOrder();
 
     table.random.script(dealDraws(only({Viisi1}), {}));
@@ -278,48 +307,33 @@ void TstGame::topBlockIsTheLastOnTheBoardInItsCell()
     QCOMPARE(table.game.topBlockAt({2, 2}), -1);  // only blocks out of play lie there
     QCOMPARE(table.game.topBlockAt({0, 0}), -1);
 
-    table.game.takeBlock(Kolmo1);
+    take(table.game, Kolmo1);
     QCOMPARE(table.game.topBlockAt({1, 0}), int(Kolmo2));
-    table.game.takeBlock(Kolmo2);
+    take(table.game, Kolmo2);
     QCOMPARE(table.game.topBlockAt({1, 0}), -1);
 }
 
-// The rules decide what may be taken: the top block of a cell, by itself or by its
-// cell. Anything else is refused before a cue is asked for, and changes nothing.
+// The rules decide what may be taken: the top block of a cell. A cell with none,
+// or one off the board, is refused before a cue is asked for, and changes nothing.
 void TstGame::onlyATopBlockCanBeTaken()
 {
     const struct
     {
         const char *what;
-        std::function<void(Game &)> take;
+        Game::Cell cell;
         int sum;
     } cases[] = {
-            {"the top block", [](Game &game) { game.takeBlock(Kolmo1); }, 3},
-            {"the top block of its cell",
-             [](Game &game) {
-                 game.takeTop({1, 0});
-             },
-             3},
-            {"a covered block", [](Game &game) { game.takeBlock(Kolmo2); }, 0},
-            {"a block out of play", [](Game &game) { game.takeBlock(Ysi1); }, 0},
-            {"no block", [](Game &game) { game.takeBlock(-1); }, 0},
-            {"no block past the last", [](Game &game) { game.takeBlock(Game::blockCount); }, 0},
-            {"an empty cell",
-             [](Game &game) {
-                 game.takeTop({2, 2});
-             },
-             0},
-            {"a cell off the board",
-             [](Game &game) {
-                 game.takeTop({3, 0});
-             },
-             0},
+            {"the top block of a cell of two", {1, 0}, 3},  // KOLMO1, above KOLMO2
+            {"a cell with blocks out of play only", {2, 2}, 0},
+            {"an empty cell", {0, 0}, 0},
+            {"a cell off the board", {3, 0}, 0},
+            {"a cell before the board", {0, -1}, 0},
     };
     for (const auto &attempt : cases) {
-        // In the first stacking order KOLMO1 lies above KOLMO2.
-        Table table(only({Kolmo1, Kolmo2}), Cells(25, {1, 0}));
+        // In the first stacking order KOLMO1 lies above KOLMO2; the rest is out of play.
+        Table table(only({Kolmo1, Kolmo2}), Cells{{0, 1}, {1, 0}, {1, 0}});
         const auto stack = table.game.stackingOrder();
-        attempt.take(table.game);
+        table.game.takeTop(attempt.cell);
         QVERIFY2(table.game.sum() == attempt.sum, attempt.what);
         QVERIFY2(table.cues.played == (attempt.sum ? Cues_{"click"} : Cues_{}), attempt.what);
         QVERIFY2((table.game.stackingOrder() == stack) == (attempt.sum == 0), attempt.what);
@@ -331,8 +345,8 @@ void TstGame::onlyATopBlockCanBeTaken()
 void TstGame::takenBlocksStayAtTheBottom()
 {
     Table table(only({Ykkonen, Kolmo2, Viisi1}), Cells(25, {0, 0}));
-    table.game.takeBlock(Viisi1);
-    table.game.takeBlock(Kolmo2);
+    take(table.game, Viisi1);
+    take(table.game, Kolmo2);
     table.random.script(dealDraws(only({Kolmo2, Viisi1, Viisi2}), Cells(25, {1, 1})));
     table.game.newGame();
 
@@ -342,7 +356,7 @@ void TstGame::takenBlocksStayAtTheBottom()
     QCOMPARE(stack[2], int(Ykkonen));
     QCOMPARE(stack[24], int(Ysi9));
     QCOMPARE(table.game.topBlockAt({1, 1}), int(Viisi2));
-    table.game.takeBlock(Viisi2);
+    take(table.game, Viisi2);
     QCOMPARE(table.game.topBlockAt({1, 1}), int(Viisi1));
 }
 
@@ -380,13 +394,12 @@ void TstGame::failingCueStopsTheRuleThere()
     QFETCH(int, shownLevel);
     QFETCH(int, fivesOnBoard);
     Table table(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
-    table.game.takeBlock(Viisi2);
+    take(table.game, Viisi2);
     table.random.script(dealDraws(only({Ysi1}), {}));  // the next level, if one is dealt
     table.cues.failing = failing.toStdString();
     const auto stack = table.game.stackingOrder();
 
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             action == "take" ? table.game.takeBlock(Viisi1) : table.game.newGame());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, action == "take" ? take(table.game, Viisi1) : table.game.newGame());
 
     QCOMPARE(table.cues.played.back(), failing.toStdString());
     QCOMPARE(table.game.score(), score);
@@ -404,7 +417,7 @@ void TstGame::failingCueStopsTheRuleThere()
 // Whole games from many seeds keep the rules' invariants after every take, and
 // the display is told every change. The player takes the top block of a cell,
 // mostly one that keeps the sum within the target, and starts a new game when
-// the game is over or the level has run out of blocks below its target.
+// the game is over; a board is never left empty while the game goes on.
 void TstGame::manySeedsKeepTheInvariants()
 {
     int taken = 0, hits = 0, overshoots = 0, gamesOver = 0;
@@ -416,7 +429,7 @@ void TstGame::manySeedsKeepTheInvariants()
         game.setView(&view);
         game.start();
         game.newGame();
-        for (int take = 0; take < 300; ++take) {
+        for (int step = 0; step < 300; ++step) {
             std::vector<int> tops, safe;
             for (int cell = 0; cell < 9; ++cell)
                 if (const int top = game.topBlockAt({cell % 3, cell / 3}); top >= 0) {
@@ -424,12 +437,13 @@ void TstGame::manySeedsKeepTheInvariants()
                     if (game.sum() + Game::blockValue(top) <= game.target())
                         safe.push_back(top);
                 }
-            if (view.gameOvers > 0 || tops.empty()) {
-                gamesOver += view.gameOvers > 0;
+            if (view.gameOvers > 0) {
+                ++gamesOver;
                 view.gameOvers = 0;
                 game.newGame();
                 continue;
             }
+            QVERIFY(!tops.empty());
             const std::vector<int> &choice = !safe.empty() && hand.random(4) != 0 ? safe : tops;
             const int block = choice[hand.random(int(choice.size()))];
             const Game::Counters before = game.counters();
@@ -437,7 +451,7 @@ void TstGame::manySeedsKeepTheInvariants()
             for (int i = 0; i < Game::blockCount; ++i)
                 onBoardBefore.push_back(game.isOnBoard(i));
 
-            game.takeBlock(block);
+            take(game, block);
             ++taken;
 
             QCOMPARE(game.stackingOrder()[0], block);
@@ -454,12 +468,11 @@ void TstGame::manySeedsKeepTheInvariants()
                 for (int i = 0; i < Game::blockCount; ++i)
                     QCOMPARE(game.isOnBoard(i), onBoardBefore[i] && i != block);
             } else {
-                // -25 or +50 for the level judged, and +50 for each level after it
-                // that had nothing in play.
+                // -25, +50 or nothing for the level that ended, and +50 for each level
+                // after it that had nothing in play.
                 const std::int32_t change = game.score() - before.score;
-                const bool judged = (change >= -25 && (change + 25) % 50 == 0) || (change >= 50 && change % 50 == 0);
-                QVERIFY2(judged, qPrintable(QString::number(change)));
-                hits += change > 0;
+                QVERIFY2(change >= -25 && change % 25 == 0, qPrintable(QString::number(change)));
+                hits += change > 0 && change % 50 == 0;
                 overshoots += change < 0 || change % 50 != 0;
             }
             // Every change is -25 or +50 from 10, so only an overshoot at 10 ends a game.
@@ -472,6 +485,111 @@ void TstGame::manySeedsKeepTheInvariants()
     // The games really were played: blocks taken, targets met and games lost.
     qInfo("%d blocks taken, %d targets met, %d passed, %d games lost", taken, hits, overshoots, gamesOver);
     QVERIFY(taken > 50000 && hits > 1000 && overshoots > 1000 && gamesOver > 100);
+}
+
+// The rules say what happened as it happens: the block taken and its value, then
+// how the level ended and the next one dealt; game over once, though the level
+// dealt on the way judges it too.
+void TstGame::rulesTellWhatHappened_data()
+{
+    QTest::addColumn<std::vector<bool>>("inPlay");
+    QTest::addColumn<std::vector<int>>("taken");
+    QTest::addColumn<std::vector<bool>>("next");  // the next level's blocks
+    QTest::addColumn<std::vector<std::string>>("events");
+
+    using Events = std::vector<std::string>;
+    QTest::newRow("a take") << only({Viisi1, Ysi1}) << std::vector<int>{Ysi1} << only({}) << Events{"taken 16 worth 9"};
+    QTest::newRow("met") << only({Viisi1, Viisi2}) << std::vector<int>{Viisi1, Viisi2} << only({Ysi1})
+                         << Events{"taken 5 worth 5", "level met 50, score 60", "dealt 2, target 5"};
+    QTest::newRow("met, and a level with nothing in play met as it is dealt")
+            << only({Viisi1, Viisi2}) << std::vector<int>{Viisi1, Viisi2} << only({})
+            << Events{"taken 5 worth 5", "level met 50, score 60", "dealt 2, target 0", "level met 50, score 110",
+                      "dealt 3, target 5"};
+    QTest::newRow("passed, and the game over")
+            << only({Ysi1, Ysi2}) << std::vector<int>{Ysi1, Ysi2} << only({Viisi1})
+            << Events{"taken 17 worth 9", "level passed -25, score -15", "dealt 2, target 5", "game over"};
+    QTest::newRow("ran out") << only({Ykkonen, Kolmo1}) << std::vector<int>{Ykkonen, Kolmo1} << only({Viisi1})
+                             << Events{"taken 1 worth 3", "level ran out 0, score 10", "dealt 2, target 5"};
+}
+
+void TstGame::rulesTellWhatHappened()
+{
+    QFETCH(std::vector<bool>, inPlay);
+    QFETCH(std::vector<int>, taken);
+    QFETCH(std::vector<bool>, next);
+    QFETCH(std::vector<std::string>, events);
+    Table table(inPlay, oneACell(inPlay));
+    table.random.script(dealDraws(next, {}));
+    table.random.script(dealDraws(only({Viisi1}), {}));  // after a level with nothing in play
+    for (std::size_t i = 0; i + 1 < taken.size(); ++i)
+        take(table.game, taken[i]);
+    table.view.events.clear();
+
+    take(table.game, taken.back());  // the take told
+
+    QCOMPARE(table.view.events, events);
+}
+
+// Blocks dealt that add up to less than the target leave no move once all are
+// taken. The level ends there: the score stays, the next level is dealt, and no
+// outcome cue sounds, nor is the click cut off.
+void TstGame::levelThatRunsOutEndsWithoutPoints()
+{
+    Table table(only({Ykkonen, Kolmo1, Kolmo2}), Cells{{0, 0}, {1, 0}, {2, 0}});  // 7 of a target of 15
+    table.random.script(dealDraws(only({Seitse1, Ysi1}), {}));
+    take(table.game, Kolmo2);
+    take(table.game, Kolmo1);
+    QCOMPARE(table.game.level(), 1);
+    take(table.game, Ykkonen);
+
+    QCOMPARE(table.game.counters(), (Game::Counters{.score = 10, .level = 2, .target = 10, .sum = 0}));
+    QCOMPARE(table.view.shown, table.game.counters());
+    QVERIFY(table.game.isOnBoard(Seitse1) && table.game.isOnBoard(Ysi1));
+    QCOMPARE(table.cues.played, (Cues_{"click", "click", "click"}));
+    QCOMPARE(table.view.gameOvers, 0);
+}
+
+// No level stops without ending: over a hundred thousand levels from seeds, a
+// player who stays within the target while the board allows it (and so runs the
+// blocks out more often than any other) ends every level within as many takes as
+// it has blocks.
+void TstGame::everyLevelEnds()
+{
+    int levels = 0, ranOut = 0;
+    for (std::uint32_t seed = 1; levels < 100000; ++seed) {
+        Random random(seed), hand(seed + 5000);
+        RecordingCues cues;
+        RecordingView view;
+        Game game(random, cues);
+        game.setView(&view);
+        game.start();
+        game.newGame();
+        for (int level = 0; level < 200 && view.gameOvers == 0; ++level) {
+            const std::int32_t number = game.level();
+            int inPlay = 0;
+            for (int i = 0; i < Game::blockCount; ++i)
+                inPlay += game.isOnBoard(i);
+            const std::size_t eventsBefore = view.events.size();
+            for (int takes = 0; game.level() == number; ++takes) {
+                QVERIFY2(takes < inPlay, qPrintable(QStringLiteral("seed %1, level %2").arg(seed).arg(number)));
+                std::vector<int> tops, safe;
+                for (int cell = 0; cell < 9; ++cell)
+                    if (const int top = game.topBlockAt({cell % 3, cell / 3}); top >= 0) {
+                        tops.push_back(top);
+                        if (game.sum() + Game::blockValue(top) <= game.target())
+                            safe.push_back(top);
+                    }
+                QVERIFY(!tops.empty());
+                const std::vector<int> &choice = safe.empty() ? tops : safe;
+                take(game, choice[hand.random(int(choice.size()))]);
+            }
+            ++levels;
+            ranOut += std::count_if(view.events.begin() + eventsBefore, view.events.end(),
+                                    [](const std::string &event) { return event.starts_with("level ran out"); });
+        }
+    }
+    qInfo("%d levels, %d ran out", levels, ranOut);
+    QVERIFY(ranOut > 10);
 }
 
 QTEST_APPLESS_MAIN(TstGame)

@@ -4,11 +4,12 @@
 // fixes one game.
 #pragma once
 
+#include "rules/gameview.h"
+
 #include <array>
 #include <cstdint>
 
 class Cues;
-class GameView;
 class RandomSource;
 
 class Game
@@ -51,9 +52,6 @@ public:
     // The player took the top block of this cell. An empty cell, or one off the
     // board, takes nothing and plays no cue.
     void takeTop(Cell cell);
-    // The player took this block, 0 to 24: refused, with no cue, unless it is the top
-    // block of its cell.
-    void takeBlock(int block);
 
     const Counters &counters() const { return m_counters; }
     std::int32_t score() const { return m_counters.score; }
@@ -68,15 +66,17 @@ public:
     const std::array<int, blockCount> &stackingOrder() const { return m_stack; }
     // The block the player sees in a cell, or -1 where the cell is empty.
     int topBlockAt(Cell cell) const;
+    bool boardIsEmpty() const;
 
 private:
-    enum class Outcome { Hit, Overshoot };
+    using Outcome = GameView::LevelEnd::Outcome;
 
     void take(int block);
     void deal();
     void showAndJudge();
     void endLevel(Outcome outcome);
     void sendToBottom(int block);
+    void tellGameOver();
 
     RandomSource &m_random;
     Cues &m_cues;
@@ -85,4 +85,5 @@ private:
     std::array<bool, blockCount> m_onBoard{};
     std::array<Cell, blockCount> m_cells{};
     std::array<int, blockCount> m_stack;
+    bool m_overTold = false;  // in the action under way
 };
