@@ -2,7 +2,8 @@
 # Installs the build tree with DESTDIR into a scratch folder, checks that the
 # launcher, the program, its sounds, the menu entry, the icons and the metadata
 # land where a desktop looks for them, that the launcher starts the program in
-# the sound folder, and validates the entry and the metadata.
+# the sound folder, and what the entry's keys name. tst_metadata validates the
+# entry and the metadata as the build makes them.
 # Usage: tst_install.sh CMAKE BUILD_DIR CONFIG BINDIR PROGRAMDIR SOUNDDIR DATADIR
 set -euo pipefail
 cmake=$1 build=$2 config=$3 bindir=$4 programdir=$5 sounddir=$6 datadir=$7
@@ -55,7 +56,6 @@ done
 # key FILE KEY: the value of KEY in the [Desktop Entry] group.
 key() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1"; }
 if [ -f "$desktop" ]; then
-    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $app_id.desktop"
     [ "$(key "$desktop" Name)" = Vormat ] || fail "Name is not Vormat"
     [ "$(key "$desktop" Categories)" = "Game;LogicGame;" ] || fail "Categories are not Game;LogicGame;"
     [ -n "$(key "$desktop" 'Comment\[fi\]')" ] || fail "no Finnish comment"
@@ -67,20 +67,7 @@ else
     fail "no desktop entry $app_id.desktop"
 fi
 
-if [ -f "$metainfo" ]; then
-    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
-    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
-        || fail "the metainfo does not launch $app_id.desktop"
-    grep -q "<id>$metainfo_id</id>" "$metainfo" || fail "the metainfo's id is not $metainfo_id"
-    grep -q '<summary xml:lang="fi">' "$metainfo" || fail "no Finnish summary"
-    grep -q '<p xml:lang="fi">' "$metainfo" || fail "no Finnish description"
-    ! grep -Eq 'https?://[^<"]*example\.' "$metainfo" || fail "the metainfo points at a placeholder host"
-    grep -Eq '<release version="[0-9.]+" date="[0-9]{4}-[0-9]{2}-[0-9]{2}"' "$metainfo" \
-        || fail "the metainfo has no dated release"
-    grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no content rating"
-else
-    fail "no metainfo $metainfo_id.metainfo.xml"
-fi
+[ -f "$metainfo" ] || fail "no metainfo $metainfo_id.metainfo.xml"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures install check(s) failed; installed files:" >&2
