@@ -37,23 +37,23 @@ constexpr std::size_t maxFrames = std::size_t(maxCueSeconds) * Mixer::rate;
 
 // What can be wrong with a file, in sentences translated through Qt into the user's
 // language where the program has it; %1 is the file's name.
-const char *const notFound = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" was not found.");
-const char *const unreadable = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" cannot be read.");
-const char *const empty = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is empty.");
-const char *const notWave = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is not a wave file.");
-const char *const truncated = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is truncated.");
-const char *const damaged = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is damaged.");
+const char *const notFound = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" was not found.");
+const char *const unreadable = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" cannot be read.");
+const char *const empty = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" is empty.");
+const char *const notWave = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" is not a wave file.");
+const char *const truncated = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" is truncated.");
+const char *const damaged = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" is damaged.");
 const char *const unsupported
-        = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" uses a wave format that is not supported.");
-const char *const tooLong = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too long for a sound cue.");
-const char *const tooLarge = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" is too large.");
+        = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" uses a wave format that is not supported.");
+const char *const tooLong = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" is too long for a sound cue.");
+const char *const tooLarge = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" is too large.");
 // Other rates and formats are converted by SDL, which may be missing.
 const char *const unconvertible
-        = QT_TRANSLATE_NOOP("MediaPlayer", "The sound file \"%1\" cannot be converted to the game's sound format.");
+        = QT_TRANSLATE_NOOP("WaveDecoder", "The sound file \"%1\" cannot be converted to the game's sound format.");
 
 [[noreturn]] void refuse(const QString &fileName, const char *sentence)
 {
-    throw PlatformError(QCoreApplication::translate("MediaPlayer", sentence).arg(fileName).toStdString());
+    throw PlatformError(QCoreApplication::translate("WaveDecoder", sentence).arg(fileName).toStdString());
 }
 
 [[noreturn]] void refuse(const QString &fileName, WaveFault fault)
