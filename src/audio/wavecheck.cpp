@@ -137,7 +137,8 @@ bool WaveBytes::read(std::uint64_t offset, std::span<unsigned char> into)
 {
     if (offset > m_bytes.size() || into.size() > m_bytes.size() - offset)
         return false;
-    std::memcpy(into.data(), m_bytes.data() + offset, into.size());
+    if (!into.empty())  // an empty span may hold no pointer at all
+        std::memcpy(into.data(), m_bytes.data() + offset, into.size());
     return true;
 }
 

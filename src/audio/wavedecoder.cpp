@@ -203,7 +203,7 @@ FrameDecoder frameDecoder(const WaveLayout &layout)
     }
 }
 
-// The data a piece of whole frames at a time; a partial frame at the end is dropped.
+// Decodes the data a piece of whole frames at a time; a partial frame at the end is dropped.
 void decodePlain(WaveSource &source, const WaveLayout &layout, Sound &sound, const QString &fileName)
 {
     const FrameDecoder decode = frameDecoder(layout);
