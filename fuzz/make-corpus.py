@@ -87,14 +87,14 @@ SEEDS = {
     "broken-text.wav": b"This is not a sound at all.\n",
     "broken-riff-only.wav": b"RIFF",
     "broken-another-form.wav": b"RIFF" + struct.pack("<I", 4) + b"AVI ",
-    "broken-truncated-data.wav": wave(pcm(16, 1, 48000, 200))[:-50],
+    "good-cut-inside-the-data.wav": wave(pcm(16, 1, 48000, 200))[:-50],
     "broken-no-data-chunk.wav": riff(pcm(16, 1, 48000, 0)[0]),
     "broken-data-before-fmt.wav": riff(chunk(b"data", noise(200)) + pcm(16, 1, 48000, 0)[0]),
     "broken-fmt-too-short.wav": riff(chunk(b"fmt ", pcm(16, 1, 48000, 0)[0][8:22]) + chunk(b"data", noise(200))),
     "broken-no-channels.wav": wave((fmt(1, 0, 48000, 2, 16), noise(200))),
     "broken-rate-zero.wav": wave((fmt(1, 1, 0, 2, 16), noise(200))),
     "broken-frames-smaller-than-samples.wav": wave((fmt(1, 2, 48000, 2, 16), noise(200))),
-    "broken-huge-data-length.wav": riff(pcm(16, 1, 48000, 0)[0] + chunk(b"data", noise(200), 0xFFFFFFF0)),
+    "good-data-length-past-the-end.wav": riff(pcm(16, 1, 48000, 0)[0] + chunk(b"data", noise(200), 0xFFFFFFF0)),
     "broken-ms-adpcm-no-coefficients.wav": wave((fmt(2, 1, 22050, 256, 4), noise(512))),
     "broken-ms-adpcm-wrong-coefficients.wav": wave(ms_adpcm(2, coefficients=(100,) + MS_COEFFICIENTS[1:])),
     "broken-ima-adpcm-odd-block.wav": wave((fmt(0x11, 1, 32000, 255, 4, struct.pack("<HH", 2, 503)), noise(510))),
@@ -102,6 +102,13 @@ SEEDS = {
     "broken-mp3-inside.wav": wave((fmt(0x55, 2, 44100, 1, 0), noise(200))),
     "broken-nine-channels.wav": wave(pcm(16, 9, 48000, 20)),
     "broken-zero-frames.wav": wave((pcm(16, 1, 48000, 0)[0], b"")),
+    # Lengths past the end of the file, as recorders writing to a pipe leave them.
+    "good-ima-adpcm-cut-inside-a-block.wav": riff(ima_adpcm(3)[0] + chunk(b"data", ima_adpcm(3)[1][:-100], 0xFFFFFFFF)),
+    "good-resampled-length-past-the-end.wav": riff(pcm(16, 2, 44100, 0)[0] + chunk(b"data", noise(800), 0x7FFFF000)),
+    "broken-cut-inside-the-data-header.wav": wave(pcm(16, 1, 48000, 100))[:40],
+    "broken-cut-before-the-first-frame.wav": riff(pcm(16, 2, 48000, 0)[0] + chunk(b"data", noise(2), 0xFFFFFFFF)),
+    "broken-chunk-past-the-end-before-the-data.wav":
+        riff(chunk(b"LIST", b"INFO", 0x7FFFF000) + pcm(16, 1, 48000, 0)[0] + chunk(b"data", noise(200))),
 }
 
 os.makedirs(HERE, exist_ok=True)

@@ -9,6 +9,11 @@
 // (a number of clicks, rising) it prints
 //   clicks <n> <peak RSS kB> <RSS kB> <heap in use kB> <ms since the first click> <blocks taken> <games>
 // Run it where the game's sound files are.
+//
+// bench_memory cues: the game started up as above in a folder whose cues may be any
+// files, some of them refused; prints
+//   cues <peak RSS kB> <RSS kB> <heap in use kB> <ms the start-up took>
+// and a line "refused <text>" for each error start-up reported.
 #include "audio/desktopaudio.h"
 #include "floorwindow.h"
 #include "game/mainwindow.h"
@@ -119,8 +124,23 @@ int main(int argc, char *argv[])
         std::printf("\n");
         return 0;
     }
+    if (arguments.value(1) == QLatin1String("cues")) {
+        QStringList refusals;
+        Application::setErrorHook([&refusals](const QString &, const QString &text) { refusals << text; });
+        MainWindow window(desktopAudioOutput());
+        QElapsedTimer clock;
+        clock.start();
+        window.startUp();
+        const qint64 took = clock.elapsed();
+        settle(window);
+        printMemory("cues");
+        std::printf(" %lld\n", static_cast<long long>(took));
+        for (const QString &text : refusals)
+            std::printf("refused %s\n", qPrintable(text));
+        return 0;
+    }
     if (arguments.value(1) != QLatin1String("game")) {
-        std::fprintf(stderr, "usage: bench_memory game|floor [CHECKPOINT...]\n");
+        std::fprintf(stderr, "usage: bench_memory game|floor|cues [CHECKPOINT...]\n");
         return 2;
     }
     // A game that reports an error would wait on a message box.

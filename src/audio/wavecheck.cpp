@@ -1,4 +1,4 @@
-// Checks a would-be wave file's chunks and format before anything is decoded.
+// Checks a would-be wave file's chunks and format from its header alone.
 #include "wavecheck.h"
 
 #include <QtEndian>
@@ -15,6 +15,9 @@ constexpr int maxChannels = 8;  // what the converter takes
 // overflows beyond this.
 constexpr std::uint32_t maxRate = INT_MAX / 512;
 constexpr int maxChunks = 10000;  // the decoder gives up after as many
+// The most of a fmt chunk any format reads: MS ADPCM's 22 bytes and its predictor
+// coefficients, 256 pairs at most (a block names its pair in one byte).
+constexpr std::uint32_t maxFormatBytes = 22 + 256 * 4;
 
 std::uint16_t le16(const unsigned char *p)
 {
@@ -33,6 +36,7 @@ bool isTag(const unsigned char *p, const char *tag)
 
 // Checks the fmt chunk against the size of the data chunk; counts the frames the data
 // will decode to (for ADPCM an upper bound) to keep the decoded sound within bounds.
+// fmt holds the chunk's first fmtSize bytes, or maxFormatBytes of a longer one.
 WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint32_t dataSize, WaveLayout &layout)
 {
     if (fmtSize < 16)
@@ -105,7 +109,12 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
     }
     if (frames == 0)
         return WaveFault::Empty;
-    layout = WaveLayout{tag, channels, rate, bits, blockAlign, {}};
+    layout.tag = tag;
+    layout.channels = channels;
+    layout.rate = rate;
+    layout.bits = bits;
+    layout.blockAlign = blockAlign;
+    layout.frames = frames;
     // Decoded at the mixer's rate: frames * mixer rate / rate, no more than the longest cue.
     if (frames > std::uint64_t(maxCueSeconds) * rate)
         return WaveFault::TooLong;
@@ -114,46 +123,86 @@ WaveFault checkFormat(const unsigned char *fmt, std::uint32_t fmtSize, std::uint
 
 }  // namespace
 
-WaveFault checkWave(std::span<const unsigned char> bytes, WaveLayout *layout)
+WaveBytes::WaveBytes(std::span<const unsigned char> bytes)
+    : m_bytes(bytes)
 {
-    const unsigned char *p = bytes.data();
-    const std::size_t size = bytes.size();
+}
+
+std::uint64_t WaveBytes::size() const
+{
+    return m_bytes.size();
+}
+
+bool WaveBytes::read(std::uint64_t offset, std::span<unsigned char> into)
+{
+    if (offset > m_bytes.size() || into.size() > m_bytes.size() - offset)
+        return false;
+    if (!into.empty())  // an empty span may hold no pointer at all
+        std::memcpy(into.data(), m_bytes.data() + offset, into.size());
+    return true;
+}
+
+WaveFault checkWave(WaveSource &source, WaveLayout *layout)
+{
+    const std::uint64_t size = source.size();
     if (size == 0)
         return WaveFault::Empty;
-    if (std::memcmp(p, "RIFF", std::min<std::size_t>(size, 4)) != 0)
+    unsigned char riff[12];
+    const std::size_t riffSize = std::min<std::uint64_t>(size, sizeof riff);
+    if (!source.read(0, {riff, riffSize}))
+        return WaveFault::Unreadable;
+    if (std::memcmp(riff, "RIFF", std::min<std::size_t>(riffSize, 4)) != 0)
         return WaveFault::NotWave;
     if (size < 12)
         return WaveFault::Truncated;
-    if (!isTag(p + 8, "WAVE"))
+    if (!isTag(riff + 8, "WAVE"))
         return WaveFault::NotWave;
 
     // Chunks follow one another: a tag, a 32-bit length and the data, padded to an even
     // length. The RIFF length is not relied on, as writers often leave it wrong; the
-    // first fmt chunk and the first data chunk count, as they do for the decoder.
-    const unsigned char *fmt = nullptr;
+    // first fmt chunk and the first data chunk count, as they do for the decoder. Only
+    // the chunks' headers and the fmt chunk are read; the others are stepped over.
+    std::vector<unsigned char> fmt;
     std::uint32_t fmtSize = 0;
-    std::size_t at = 12;
+    bool haveFmt = false;
+    std::uint64_t at = 12;
     for (int chunk = 0; chunk < maxChunks; ++chunk) {
-        if (size - at < 8)
+        unsigned char header[8];
+        if (size - at < sizeof header)
             return WaveFault::Truncated;  // the file ends before the sound data
-        const std::uint32_t length = le32(p + at + 4);
-        const std::size_t body = at + 8;
-        if (length > size - body)
-            return WaveFault::Truncated;
-        if (isTag(p + at, "data")) {
-            if (!fmt)
+        if (!source.read(at, header))
+            return WaveFault::Unreadable;
+        const std::uint32_t length = le32(header + 4);
+        const std::uint64_t body = at + sizeof header;
+        const std::uint64_t present = size - body;
+        if (isTag(header, "data")) {
+            if (!haveFmt)
                 return WaveFault::Damaged;
+            // A writer that cannot go back to fill in the lengths, as one writing to a
+            // pipe, leaves a guess there (0x7FFFF000, 0x80000000, 0xFFFFFFFF), and a file
+            // cut short claims what it lost: the sound runs to the end of the file, as
+            // other players read it. A sound cut before its first frame is a cut file.
+            const auto dataSize = std::uint32_t(std::min<std::uint64_t>(length, present));
             WaveLayout found;
-            const WaveFault fault = checkFormat(fmt, fmtSize, length, found);
+            WaveFault fault = checkFormat(fmt.data(), fmtSize, dataSize, found);
+            if (fault == WaveFault::Empty && dataSize < length)
+                fault = WaveFault::Truncated;
             if (fault == WaveFault::None && layout) {
-                *layout = found;
-                layout->data = bytes.subspan(body, length);
+                *layout = std::move(found);
+                layout->dataOffset = body;
+                layout->dataSize = dataSize;
+                layout->format = std::move(fmt);
             }
             return fault;
         }
-        if (isTag(p + at, "fmt ") && !fmt) {
-            fmt = p + body;
+        if (length > present)
+            return WaveFault::Truncated;  // a chunk before the sound runs past the end
+        if (isTag(header, "fmt ") && !haveFmt) {
+            fmt.resize(std::min(length, maxFormatBytes));
+            if (!source.read(body, fmt))
+                return WaveFault::Unreadable;
             fmtSize = length;
+            haveFmt = true;
         }
         at = std::min(size, body + length + (length & 1));
     }

@@ -25,8 +25,8 @@ Application::ErrorHook &errorHook()
 }
 
 // One translator for each catalogue the program carries for the user's language,
-// found by name under :/translations (platform_fi, game_en): the platform's
-// messages are written in English, the game's in Finnish. Loaded before Qt's
+// found by name under :/translations (platform_fi, audio_fi, game_en): the platform's
+// and the audio's messages are written in English, the game's in Finnish. Loaded before Qt's
 // application object exists, so that even the message that no display could be
 // opened is in the user's language; installed once it exists.
 std::vector<std::unique_ptr<QTranslator>> &translators()

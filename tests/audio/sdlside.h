@@ -11,8 +11,6 @@
 #include <QByteArray>
 #include <QTest>
 
-#include <span>
-
 #ifndef VORMAT_SDL_SIDE
 #define VORMAT_SDL_SIDE 0
 #endif
@@ -24,9 +22,8 @@ inline constexpr bool sdlSide = VORMAT_SDL_SIDE;
 inline bool convertedBySdl(const QByteArray &bytes)
 {
     WaveLayout layout;
-    const std::span<const unsigned char> span(reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                              std::size_t(bytes.size()));
-    return checkWave(span, &layout) == WaveFault::None
+    WaveBytes source({reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size())});
+    return checkWave(source, &layout) == WaveFault::None
            && !(layout.rate == Mixer::rate && (layout.tag == pcmTag || layout.tag == floatTag));
 }
 

@@ -4,6 +4,7 @@
 // those that SDL converts (sdlside.h).
 #include "scriptedaudiosystem.h"
 #include "sdlside.h"
+#include "wavecheck.h"
 #include "wavedecoder.h"
 #include "wavefixtures.h"
 
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <thread>
 
 #include <sys/fsuid.h>
@@ -30,8 +32,12 @@ private slots:
     void shippedCuesOpenWithoutLoadingSdl();
     void decodesFormats_data();
     void decodesFormats();
+    void resampledToneHasNoSeams_data();
+    void resampledToneHasNoSeams();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
+    void refusedFileIsJudgedByItsHeaderAlone_data();
+    void refusedFileIsJudgedByItsHeaderAlone();
     void refusesWhatIsNoFileWithoutWaiting_data();
     void refusesWhatIsNoFileWithoutWaiting();
     void nameSwappedDuringTheOpenNeverBlocks();
@@ -80,11 +86,32 @@ QByteArray msBlocks(int count, quint16 blockAlign, qint16 value)
     return (header + QByteArray(blockAlign - 7, '\0')).repeated(count);
 }
 
+// cbSize 22: valid bits, channel mask, then the PCM sub-format GUID.
+QByteArray extensiblePcm(quint16 validBits, quint32 channelMask)
+{
+    const QByteArray guid = QByteArray::fromHex("0100000000001000800000aa00389b71");
+    return wave::le16(22) + wave::le16(validBits) + wave::le32(channelMask) + guid;
+}
+
 QByteArray extensiblePcm16()
 {
-    // cbSize 22: valid bits, channel mask, then the PCM sub-format GUID.
-    const QByteArray guid = QByteArray::fromHex("0100000000001000800000aa00389b71");
-    return wave::le16(22) + wave::le16(16) + wave::le32(4) + guid;
+    return extensiblePcm(16, 4);
+}
+
+// A file as a recorder writing to a pipe leaves it: it cannot go back to fill in the
+// lengths, so the RIFF and data chunks keep what it wrote before the sound, chunks
+// being whatever it writes between the fmt and the data chunks.
+QByteArray piped(quint32 riffLength, const wave::Format &format, const QByteArray &chunks, quint32 dataLength,
+                 const QByteArray &data)
+{
+    return "RIFF" + wave::le32(riffLength) + "WAVE" + wave::fmt(format) + chunks + "data" + wave::le32(dataLength)
+           + data;
+}
+
+// ffmpeg's LIST chunk, naming the software that wrote the file.
+QByteArray ffmpegInfo()
+{
+    return wave::chunk("LIST", "INFO" + wave::chunk("ISFT", QByteArray("Lavf59.27.100", 14)));
 }
 
 }  // namespace
@@ -158,6 +185,40 @@ void TstWaveDecoder::decodesFormats_data()
     SideRow("RIFF length left at zero",
             "RIFF" + le32(0) + "WAVE" + fmt(pcm(16)) + chunk("data", frames(4800, {1500}, 2)))
             << 4800ll << 1500;
+
+    // Lengths past the end of the file: the sound runs to the end, as other players read it.
+    SideRow("cut inside the data", file(pcm(16), frames(4800, {-1200}, 2)).chopped(100)) << 4750ll << -1200;
+    SideRow("cut inside a frame, which is dropped", file(pcm(16, 2), frames(4800, {1000, 3000}, 2)).chopped(3))
+            << 4799ll << 2000;
+    SideRow("data length beyond any file", riff(fmt(pcm(16)) + chunk("data", frames(4800, {900}, 2), 0xFFFFFFF0)))
+            << 4800ll << 900;
+    // What Debian's recorders write to a pipe (fuzz/regressions holds files they made).
+    SideRow("sox to a pipe", piped(0x7FFFF024, pcm(16), {}, 0x7FFFF000, frames(4800, {2500}, 2))) << 4800ll << 2500;
+    const Format sox24{0xFFFE, 2, 48000, 6, 24, extensiblePcm(24, 3)};
+    const QByteArray fact = chunk("fact", le32(0x155552AA));
+    SideRow("sox, 24-bit stereo to a pipe",
+            piped(0x7FFFF044, sox24, fact, 0x7FFFEFFC, frames(4800, {0x100000, 0x100000}, 3)))
+            << 4800ll << 4096;
+    const Format sox24At44100{0xFFFE, 2, 44100, 6, 24, extensiblePcm(24, 3)};
+    SideRow("sox, 24-bit stereo at 44100 Hz to a pipe, resampled",
+            piped(0x7FFFF044, sox24At44100, fact, 0x7FFFEFFC, frames(4410, {0x100000, 0x100000}, 3)))
+            << 4800ll << 4096;
+    SideRow("arecord stopped, on a pipe", piped(0x80000024, pcm(16), {}, 0x80000000, frames(4800, {-700}, 2)))
+            << 4800ll << -700;
+    SideRow("ffmpeg to a pipe", piped(0xFFFFFFFF, pcm(16), ffmpegInfo(), 0xFFFFFFFF, frames(4800, {1800}, 2)))
+            << 4800ll << 1800;
+    SideRow("ffmpeg, 44100 Hz to a pipe, resampled",
+            piped(0xFFFFFFFF, pcm(16, 1, 44100), ffmpegInfo(), 0xFFFFFFFF, frames(4410, {1800}, 2)))
+            << 4800ll << 1800;
+    const Format ffmpeg6{0xFFFE, 6, 48000, 12, 16, extensiblePcm(16, 0x3F)};
+    SideRow("ffmpeg, six channels to a pipe",
+            piped(0xFFFFFFFF, ffmpeg6, ffmpegInfo(), 0xFFFFFFFF, frames(4800, {600, 600, 600, 600, 600, 600}, 2)))
+            << 4800ll << 600;
+    // IMA ADPCM cut 100 bytes into its fifth block: its header frame, then eight frames
+    // from each four bytes after the header.
+    SideRow("IMA ADPCM to a pipe, cut inside a block", piped(0xFFFFFFFF, Format{0x11, 1, 48000, 256, 4, imaExtra(505)},
+                                                             {}, 0xFFFFFFFF, imaBlocks(5, 256, 5000).chopped(156)))
+            << 2020ll + 1 + 24 * 8 << 5000;
 }
 
 void TstWaveDecoder::decodesFormats()
@@ -184,6 +245,57 @@ void TstWaveDecoder::decodesFormats()
     QVERIFY(player.isOpen());
     QCOMPARE(player.length(), qint64(sound->size()));
     QCOMPARE(player.position(), 0);
+}
+
+namespace {
+
+// A tone of `seconds` at `rate`, the same in every channel, as 16-bit PCM.
+QByteArray toneAt(quint32 rate, int channels, double hertz, double seconds, double amplitude)
+{
+    QByteArray data;
+    const int count = int(rate * seconds);
+    data.reserve(count * channels * 2);
+    for (int i = 0; i < count; ++i) {
+        const auto sample = qint16(std::lround(amplitude * std::sin(2 * M_PI * hertz * i / rate)));
+        for (int channel = 0; channel < channels; ++channel)
+            data += wave::le16(quint16(sample));
+    }
+    return wave::file(wave::pcm(16, quint16(channels), rate), data);
+}
+
+}  // namespace
+
+// A sound converted a piece at a time must not show where the pieces join: SDL's stream
+// starts each put afresh, and a put that ends between two output frames jumps, a tick in
+// a tone every few hundred milliseconds.
+void TstWaveDecoder::resampledToneHasNoSeams_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rate");
+    SideRow("44100 Hz, stereo", toneAt(44100, 2, 440, 3, 16000)) << 44100;
+    SideRow("11025 Hz", toneAt(11025, 1, 440, 3, 16000)) << 11025;
+    SideRow("88200 Hz, six channels", toneAt(88200, 6, 440, 3, 16000)) << 88200;
+    SideRow("55924 Hz, stereo", toneAt(55924, 2, 440, 3, 16000)) << 55924;
+}
+
+void TstWaveDecoder::resampledToneHasNoSeams()
+{
+    if constexpr (!sdlSide)
+        QSKIP("every row is resampled by SDL");
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rate);
+    const QString path = m_dir.filePath("tone.wav");
+    QVERIFY(wave::write(path, bytes));
+    const std::shared_ptr<const Sound> sound = decodeWave(path);
+    QCOMPARE(qint64(sound->size()), 3 * 48000ll);
+    // Away from the ends, every frame is the tone at the mixer's rate within 1 % of its
+    // level: a seam is a jump of up to 10 %, and the resampler's own error about 0.25 %.
+    for (std::size_t i = 2000; i + 2000 < sound->size(); ++i) {
+        const double expected = 16000 * std::sin(2 * M_PI * 440 * double(i) / Mixer::rate);
+        if (std::abs((*sound)[i] - expected) > 160)
+            QFAIL(qPrintable(
+                    QString("frame %1 is %2, not %3 (from %4 Hz)").arg(i).arg((*sound)[i]).arg(expected).arg(rate)));
+    }
 }
 
 namespace {
@@ -239,11 +351,15 @@ void TstWaveDecoder::refusesBrokenFiles_data()
     SideRow("text", QByteArray("This is not a sound at all.\n")) << notWave;
     SideRow("RIFF of another form", "RIFF" + le32(4) + "AVI ") << notWave;
     SideRow("ends inside the RIFF header", QByteArray("RIFF")) << truncated;
-    SideRow("ends inside the data", file(pcm(16), tone).chopped(100)) << truncated;
     SideRow("ends inside fmt", riff(fmt(pcm(16))).chopped(4)) << truncated;
     SideRow("ends before any data chunk", riff(fmt(pcm(16)))) << truncated;
-    SideRow("absurd data length", riff(fmt(pcm(16)) + chunk("data", tone, 0xFFFFFFF0))) << truncated;
     SideRow("absurd fmt length", riff(chunk("fmt ", fmt(pcm(16)).mid(8), 0x7FFFFFFF))) << truncated;
+    SideRow("a chunk before the data runs past the end",
+            riff(fmt(pcm(16)) + chunk("LIST", "INFO", 0x7FFFF000) + chunk("data", tone)))
+            << truncated;
+    SideRow("ends inside the data chunk's header", file(pcm(16), tone).left(40)) << truncated;
+    SideRow("ends before the first sample", file(pcm(16), tone).left(44)) << truncated;
+    SideRow("ends inside the first frame", file(pcm(16, 2), tone).left(47)) << truncated;
     SideRow("data before fmt", riff(chunk("data", tone) + fmt(pcm(16)))) << damaged;
     SideRow("fmt too short", riff(chunk("fmt ", fmt(pcm(16)).mid(8, 14)) + chunk("data", tone))) << damaged;
     SideRow("no channels", file(Format{1, 0, 48000, 2, 16, {}}, tone)) << damaged;
@@ -291,6 +407,91 @@ void TstWaveDecoder::refusesBrokenFiles()
     }
 
     expectRefusal("cue.wav", text);
+}
+
+namespace {
+
+// A file whose header is real and whose samples are never stored: they read as silence,
+// and what is read of them is counted.
+class CountingSource : public WaveSource
+{
+public:
+    CountingSource(const QByteArray &header, std::uint64_t size)
+        : m_header(header)
+        , m_size(size)
+    {
+    }
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, std::span<unsigned char> into) override
+    {
+        ++reads;
+        const auto header = std::uint64_t(m_header.size());
+        for (std::size_t i = 0; i < into.size(); ++i)
+            into[i] = offset + i < header ? static_cast<unsigned char>(m_header[qsizetype(offset + i)]) : 0;
+        if (offset + into.size() > header)
+            sampleBytes += offset + into.size() - std::max(offset, header);
+        return true;
+    }
+
+    int reads = 0;
+    std::uint64_t sampleBytes = 0;
+
+private:
+    const QByteArray m_header;
+    const std::uint64_t m_size;
+};
+
+}  // namespace
+
+// A cue too long or too big is refused on the word of its header, its samples unread:
+// reading them first would cost what the bound is there to spare (a 200 MB file read
+// whole to find it is 18 minutes long). A file too big is not read at all.
+void TstWaveDecoder::refusedFileIsJudgedByItsHeaderAlone_data()
+{
+    QTest::addColumn<QByteArray>("header");  // up to the first sample
+    QTest::addColumn<qint64>("samples");     // bytes of sound after it
+    QTest::addColumn<QString>("text");       // empty where the cue opens
+
+    using namespace wave;
+    const auto header = [](const Format &format, quint32 dataLength) {
+        return "RIFF" + le32(0xFFFFFFFF) + "WAVE" + fmt(format) + "data" + le32(dataLength);
+    };
+    const QString tooLong = "The sound file \"cue.wav\" is too long for a sound cue.";
+    const qint64 tenMinutesAndASecond = 601 * 48000;
+    QTest::newRow("a second, which opens") << header(pcm(16), 96000) << 96000ll << QString();
+    QTest::newRow("ten minutes and a second, stereo")
+            << header(pcm(16, 2), quint32(4 * tenMinutesAndASecond)) << 4 * tenMinutesAndASecond << tooLong;
+    QTest::newRow("ten minutes and a second at 44100 Hz, its length past the end")
+            << header(pcm(16, 1, 44100), 0xFFFFFFFF) << 2 * 601 * 44100ll << tooLong;
+    QTest::newRow("ten minutes and a second of IMA ADPCM")
+            << header(Format{0x11, 1, 48000, 256, 4, imaExtra(505)}, 0x7FFFF000)
+            << 256 * (tenMinutesAndASecond / 505 + 1) << tooLong;
+    QTest::newRow("257 MiB") << header(pcm(16, 2), 0x7FFFF000) << 257 * 1024 * 1024ll
+                             << "The sound file \"cue.wav\" is too large.";
+}
+
+void TstWaveDecoder::refusedFileIsJudgedByItsHeaderAlone()
+{
+    if constexpr (sdlSide)
+        QSKIP("SDL is never reached");
+    QFETCH(QByteArray, header);
+    QFETCH(qint64, samples);
+    QFETCH(QString, text);
+
+    CountingSource source(header, std::uint64_t(header.size() + samples));
+    QString refusal;
+    try {
+        decodeWave(source, "cue.wav");
+    } catch (const PlatformError &error) {
+        refusal = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(refusal, text);
+    if (text.isEmpty())
+        QCOMPARE(source.sampleBytes, std::uint64_t(samples));
+    else if (text.endsWith("too large."))
+        QCOMPARE(source.reads, 0);
+    else
+        QCOMPARE(source.sampleBytes, std::uint64_t(0));
 }
 
 // Things under a cue's name that are not files to read. None may block the open: a pipe

@@ -56,7 +56,7 @@ void TstSoundFailures::unusableClickCue_data()
     QTest::newRow("missing") << false << QByteArray();
     QTest::newRow("empty") << true << QByteArray();
     QTest::newRow("not a wave file") << true << QByteArray("This is not a sound at all, just some text.\n");
-    QTest::newRow("truncated") << true << gameSoundPrefix(600);
+    QTest::newRow("cut before its first sample") << true << gameSoundPrefix(44);
     QTest::newRow("header only") << true << gameSoundPrefix(20);
 }
 
