@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The game on the desktops players have: GNOME's compositor (gnome-shell, Wayland
-with XWayland, on one monitor or two) and KDE's (KWin on X11), each started headless
+with XWayland, on one monitor or two) and KDE's (KWin on X11 and on Wayland), each started headless
 here as a session starts it, with nothing set that a player's session does not set.
 The compositor's own answer decides: gnome-shell's Meta.Window through its Eval call,
 KWin's windows through its scripting, and the X11 window properties. Both windows
@@ -19,7 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from xdisplay import Failure, expect, report_failure, run, wait_for  # noqa: E402
-from xdisplay.session import GnomeShell, KWinX11, Session, installed, kwin_script  # noqa: E402
+from xdisplay.session import GnomeShell, KWinWayland, KWinX11, Session, installed, kwin_script  # noqa: E402
 
 MAIN, ABOUT = "VORMAT", "Tietoja Vormasta"
 WINDOW_TIMEOUT = 30  # start-up, generous for a loaded machine
@@ -251,8 +251,8 @@ for (let i = 0; i < all.length; ++i) {
     const w = all[i];
     if (w.pid != PID)
         continue;
-    const g = w.frameGeometry;
-    found.push({title: w.caption, noBorder: w.noBorder, maximizable: w.maximizable, minimizable: w.minimizable,
+    const g = w.frameGeometry, c = w.bufferGeometry;
+    found.push({title: w.caption, x11: w.windowId !== undefined, noBorder: w.noBorder, client: [c.x, c.y, c.width, c.height], maximizable: w.maximizable, minimizable: w.minimizable,
                 frame: [g.x, g.y, g.width, g.height], transientFor: w.transientFor ? w.transientFor.caption : null,
                 desktopFile: w.desktopFileName, screen: w.screen, active: w.active});
 }
@@ -344,14 +344,47 @@ def check_kwin_x11(program, entry, scratch, log):
         session.close()
 
 
+# KWin on Wayland ------------------------------------------------------------------
+
+
+def check_kwin_wayland(program, scratch, log):
+    """The game stays a Wayland client, as KWin frames Wayland windows itself. Only
+    KWin's own answer is at hand there: no input reaches a Wayland window from
+    outside, so the about box is not opened."""
+    session = Session(scratch)
+    try:
+        kwin = KWinWayland(session)
+        room = (0, 0, 1280, 800)
+        game = Game(program, kwin.env, log)
+        try:
+            def known():
+                game.expect_running()
+                return kwin_windows(session, game).get(MAIN)
+            seen = wait_for("KWin to know the game's window", known, WINDOW_TIMEOUT)
+            expect(not seen["x11"], "the game runs on XWayland under KWin, which frames Wayland windows itself")
+            frame, client = seen["frame"], seen["client"]
+            # KWin's title bar above the window's own surface; Qt's own would lie inside it.
+            expect(not seen["noBorder"] and client[1] > frame[1] and frame[3] > client[3],
+                   f"KWin put no title bar on the game's window: frame {frame}, client {client}")
+            expect(not seen["maximizable"], "KWin lets the game's window be maximised")
+            expect(seen["desktopFile"] == "vormat", f"KWin matches the game's window to {seen['desktopFile']!r}")
+            expect_centred("the game's window", lambda: (kwin_windows(session, game)[MAIN]["frame"], room))
+            print(f"kwin_wayland: a Wayland client in KWin's frame {frame} around {client}, "
+                  f"minimisable {seen['minimizable']}", flush=True)
+        finally:
+            game.kill()
+    finally:
+        session.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--desktop", required=True, choices=["gnome", "gnome-two-monitors", "kwin-x11"])
+    parser.add_argument("--desktop", required=True, choices=["gnome", "gnome-two-monitors", "kwin-x11", "kwin-wayland"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--desktop-entry", required=True)
     args = parser.parse_args()
     needs = {"gnome": ["gnome-shell", "Xwayland"], "gnome-two-monitors": ["gnome-shell", "Xwayland"],
-             "kwin-x11": ["kwin_x11", "Xvfb", "xdotool"]}[args.desktop]
+             "kwin-x11": ["kwin_x11", "Xvfb", "xdotool"], "kwin-wayland": ["kwin_wayland", "Xwayland"]}[args.desktop]
     if not installed(*needs, "dbus-daemon", "xprop"):
         print(f"skipped: needs {', '.join(needs)}, dbus-daemon and xprop")
         return 77
@@ -361,6 +394,8 @@ def main():
         try:
             if args.desktop == "kwin-x11":
                 check_kwin_x11(program, args.desktop_entry, scratch, log)
+            elif args.desktop == "kwin-wayland":
+                check_kwin_wayland(program, scratch, log)
             else:
                 monitors = ("1280x800", "1024x768") if args.desktop == "gnome-two-monitors" else ("1280x800",)
                 check_gnome(program, args.desktop_entry, scratch, log, monitors)

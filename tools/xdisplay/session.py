@@ -256,6 +256,59 @@ class KWinX11:
         self.display.close()
 
 
+class KWinWayland:
+    """KWin as Plasma's Wayland session runs it, on a virtual output, with XWayland.
+    Debian installs kwin_wayland with a file capability (to raise its own scheduling
+    priority and limits), which a machine whose capability bounding set lacks it
+    refuses to execute at all; there it runs as a plain copy, as it does for a user
+    whose kernel grants no capabilities, and otherwise alike."""
+
+    def __init__(self, session, size="1280x800"):
+        self.session = session
+        program = shutil.which("kwin_wayland")
+        try:
+            refused = subprocess.run([program, "--version"], env=session.env, capture_output=True,
+                                     timeout=20).returncode != 0
+        except PermissionError:
+            refused = True
+        if refused:
+            copy = os.path.join(session.workdir, "bin", "kwin_wayland")
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copy(program, copy)  # the copy carries no capability
+            program = copy
+        width, height = size.split("x")
+        self.env = dict(session.env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE",
+                        KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5")
+        self.process = session.start([program, "--virtual", "--width", width, "--height", height,
+                                      "--xwayland", "--socket", "wayland-vormat"], "kwin", env=self.env)
+        wait_for("KWin to start", self._ready, START_TIMEOUT, interval=0.2)
+        self.env["WAYLAND_DISPLAY"] = "wayland-vormat"
+        # KWin hands its XWayland display to what it starts; the tests find it on the
+        # XWayland it started.
+        self.env["DISPLAY"] = wait_for("KWin's XWayland", lambda: _xwayland_display_of(self.process.pid), 20)
+
+    def _ready(self):
+        if self.process.poll() is not None:
+            raise Failure(f"kwin_wayland ended with status {self.process.returncode}:\n"
+                          + self.session.log("kwin")[-3000:])
+        return os.path.exists(os.path.join(self.session.runtime, "wayland-vormat")) and kwin_answers(self.session.env)
+
+
+def _xwayland_display_of(parent):
+    for status in glob.glob("/proc/[0-9]*/status"):
+        try:
+            with open(status) as info:
+                fields = dict(line.split(":\t", 1) for line in info if ":\t" in line)
+            if fields.get("Name", "").strip() != "Xwayland" or int(fields["PPid"]) != parent:
+                continue
+            with open(status.replace("status", "cmdline"), "rb") as line:
+                args = line.read().decode().split("\0")
+        except (OSError, ValueError, KeyError):
+            continue
+        return next((arg for arg in args if re.fullmatch(r":\d+", arg)), None)
+    return None
+
+
 def kwin_answers(env):
     return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
                            "org.freedesktop.DBus.Peer.Ping"], env=env, capture_output=True,
