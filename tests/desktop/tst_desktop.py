@@ -328,12 +328,7 @@ def check_kwin_x11(program, entry, scratch, log):
             expect(stacked_above(), "a click on the game hid the about box behind it")
 
             # The title bar's close, as KWin does it, with the box open ends the program.
-            kwin_script(session, "kwin", f"""
-                const all = workspace.clientList();
-                for (let i = 0; i < all.length; ++i)
-                    if (all[i].pid == {game.process.pid} && all[i].caption == "{MAIN}")
-                        all[i].closeWindow();
-                report(true);""")
+            kwin_close(session, game, MAIN)
             game.expect_ends_on_close("closing the game's window")
             print("kwin_x11: the desktop's frames, centred, the box the game's dialog, gone with it", flush=True)
         finally:
@@ -347,10 +342,20 @@ def check_kwin_x11(program, entry, scratch, log):
 # KWin on Wayland ------------------------------------------------------------------
 
 
+def kwin_close(session, game, title):
+    """The title bar's close, as KWin does it."""
+    kwin_script(session, "kwin", f"""
+        const all = workspace.clientList();
+        for (let i = 0; i < all.length; ++i)
+            if (all[i].pid == {game.process.pid} && all[i].caption == "{title}")
+                all[i].closeWindow();
+        report(true);""")
+
+
 def check_kwin_wayland(program, scratch, log):
     """The game stays a Wayland client, as KWin frames Wayland windows itself. Only
-    KWin's own answer is at hand there: no input reaches a Wayland window from
-    outside, so the about box is not opened."""
+    the main window: input reaches a Wayland window only through its compositor, and
+    KWin's fake input, once a menu is open, reaches no other surface than the menu."""
     session = Session(scratch)
     try:
         kwin = KWinWayland(session)
@@ -368,9 +373,11 @@ def check_kwin_wayland(program, scratch, log):
                    f"KWin put no title bar on the game's window: frame {frame}, client {client}")
             expect(not seen["maximizable"], "KWin lets the game's window be maximised")
             expect(seen["desktopFile"] == "vormat", f"KWin matches the game's window to {seen['desktopFile']!r}")
-            expect_centred("the game's window", lambda: (kwin_windows(session, game)[MAIN]["frame"], room))
+            expect_centred("the game's window", lambda: (known()["frame"], room))
+            kwin_close(session, game, MAIN)
+            game.expect_ends_on_close("closing the game's window")
             print(f"kwin_wayland: a Wayland client in KWin's frame {frame} around {client}, "
-                  f"minimisable {seen['minimizable']}", flush=True)
+                  f"minimisable {seen['minimizable']}, gone when closed", flush=True)
         finally:
             game.kill()
     finally:
