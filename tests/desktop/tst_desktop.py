@@ -301,7 +301,9 @@ def check_kwin_x11(program, entry, scratch, log):
             expect_centred("the game's window", lambda: (kwin.display.frame(kwin_window(kwin, game, MAIN)), room))
             expect_x11_hints(kwin.env, window.id, "the game's window")
 
-            # "Tietoja" by pointer and keys, from the open "Tiedosto".
+            # "Tietoja" by pointer and keys, from the open "Tiedosto", on the window where
+            # it has settled.
+            window = kwin_window(kwin, game, MAIN)
             kwin.display.click(window.x + 30, window.y + 8)
             wait_for('the "Tiedosto" menu', lambda: any(w.override for w in kwin.display.windows(game.process.pid)),
                      CHANGE_TIMEOUT)
