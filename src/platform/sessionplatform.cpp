@@ -10,20 +10,19 @@
 #endif
 
 namespace {
-// Where Qt starts by itself: on Wayland in a Wayland session, as Debian's Qt 6 does
-// whenever the session says so or names a Wayland display and the Wayland platform
-// plugin is there to load.
+// Where Qt starts by itself: Debian's Qt 6 tries Wayland first wherever the
+// session names a Wayland display, or says it is a Wayland session.
 bool qtWouldStartOnWayland()
 {
-    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
-    if (session == "x11")
-        return false;
-    return session == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
 }
 }  // namespace
 
 QByteArray sessionPlatform()
 {
+    // A connection handed over in WAYLAND_SOCKET can be made once only: it is Qt's.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return {};
     return sessionPlatform(qgetenv("QT_QPA_PLATFORM"), qtWouldStartOnWayland(), !qEnvironmentVariableIsEmpty("DISPLAY"),
                            waylandCompositorDecorates);
 }
