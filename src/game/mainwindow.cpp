@@ -121,7 +121,8 @@ void MainWindow::setAboutBox(AboutBox *box)
     m_aboutAction->setEnabled(box != nullptr);
     if (box) {
         connect(box, &QObject::destroyed, this, [this] { m_aboutAction->setEnabled(false); });
-        // The window's dialog, kept above it; each keeps its owner.
+        // The window's dialog to the window system, kept above it; whoever built the
+        // box still deletes it.
         makeDialogOf(box, this);
     }
 }
