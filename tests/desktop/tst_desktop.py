@@ -219,6 +219,12 @@ def check_gnome(program, entry, scratch, log, monitors):
                 box = gnome_open_about(shell, game)
                 expect_gnome_dialog(shell, game, shell.env, main, box, other)
             else:
+                # The box's own close button hides it as "SELVÄ!" does; it opens again.
+                gnome_open_about(shell, game)
+                shell.act_on(game.process.pid, ABOUT, "delete(global.get_current_time())")
+                wait_for("the about box to close", lambda: ABOUT not in shell.windows(game.process.pid),
+                         CHANGE_TIMEOUT)
+                game.expect_running()
                 box = gnome_open_about(shell, game)
 
             # The title bar's close button, with the box open, ends the program.
