@@ -25,6 +25,11 @@ tests=(
     python3 clang-14 libclang-rt-14-dev clang-format-14
     xvfb xdotool x11-utils imagemagick tesseract-ocr openbox
     qt6-wayland weston
+    # The desktop tests: the game under the compositors players have, GNOME's
+    # (gnome-shell with XWayland) and KDE's (KWin on X11 and on Wayland, with
+    # Plasma's own Breeze title bar), and the two desktops' fonts the menus and
+    # texts must fit in (about 600 MB)
+    gnome-shell xwayland kwin-x11 kwin-wayland kwin-style-breeze fonts-cantarell fonts-noto-core
     desktop-file-utils appstream
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
     orca at-spi2-core  # the screen reader test: Orca and its accessibility bus (about 115 MB)

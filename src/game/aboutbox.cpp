@@ -116,6 +116,6 @@ AboutBox::AboutBox(QWidget *parent)
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { guarded([this] { hide(); }); });
 
+    // Placed where it is shown: over the window it belongs to.
     setFixedFrame(this, Application::title());
-    centreOnScreen(this);
 }

@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/panel.h"
+#include "platform/windowframe.h"
 #include "rules/random.h"
 
 #include <QLabel>
@@ -104,6 +105,9 @@ void MainWindow::showAboutBox()
     // Not modal: the game goes on beside it. Shown again, it comes to the front.
     if (!m_aboutBox)
         return;  // not from the menu: the item is disabled then
+    // Each time it opens, over the game, wherever the game has been moved.
+    if (m_aboutBox->isHidden())
+        centreOver(m_aboutBox, this);
     m_aboutBox->show();
     m_aboutBox->raise();
     m_aboutBox->activateWindow();
@@ -115,8 +119,12 @@ void MainWindow::setAboutBox(AboutBox *box)
         disconnect(m_aboutBox, &QObject::destroyed, this, nullptr);
     m_aboutBox = box;
     m_aboutAction->setEnabled(box != nullptr);
-    if (box)
+    if (box) {
         connect(box, &QObject::destroyed, this, [this] { m_aboutAction->setEnabled(false); });
+        // The window's dialog to the window system, kept above it; whoever built the
+        // box still deletes it.
+        makeDialogOf(box, this);
+    }
 }
 
 AboutBox *MainWindow::aboutBox() const

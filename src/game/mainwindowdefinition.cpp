@@ -142,6 +142,9 @@ void MainWindow::createControls()
     m_aboutAction = helpMenu->addAction(QStringLiteral("Tietoja"));
     m_aboutAction->setObjectName(QStringLiteral("Tietoja2"));
     m_aboutAction->setEnabled(false);  // until the window is told of its about box
+    // The bar in the desktop's menu font, as its menus are: the window's own font is
+    // for the game's texts.
+    menuBar()->setFont(QApplication::font("QMenu"));
 
     // The client area keeps its size below the menu bar, and the window cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -75,7 +75,10 @@ QPixmap picture(const QString &name)
 
 QIcon programIcon()
 {
+    // Every size drawn, so that a task bar or switcher never scales one: on X11 the
+    // window carries them all.
     QIcon icon(picture(QStringLiteral("icon")));
-    icon.addPixmap(picture(QStringLiteral("icon-128")));
+    for (int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addPixmap(picture(QStringLiteral("icon-%1").arg(size)));
     return icon;
 }

@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include "platform/eventwatch.h"
+#include "platform/sessionplatform.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -101,6 +102,13 @@ Application::Application(int &argc, char **argv)
 {
     m_argc = argc > 0 ? 1 : 0;
     m_argv[0] = argc > 0 ? argv[0] : nullptr;
+    // The platform the game chooses goes to Qt as its own option, so that nothing of
+    // it is left in the environment.
+    m_platform = sessionPlatform();
+    if (m_argc == 1 && !m_platform.isEmpty()) {
+        m_argv[m_argc++] = const_cast<char *>("-platform");
+        m_argv[m_argc++] = m_platform.data();
+    }
     startingProgram = QString::fromLocal8Bit(m_argv[0]);
     loadTranslations(QLocale());
     const QtMessageHandler previous = qInstallMessageHandler(holdWhileStarting);

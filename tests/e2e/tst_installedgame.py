@@ -285,10 +285,12 @@ def window_named(game, name):
     return next((w for w in game.windows() if w.name == name and not w.override), None)
 
 
-def check_frame(game, name):
+def check_frame(game, name, over=None):
     """A window under openbox: hints for a fixed frame with only the system menu and
-    the close button, the title as icon name and class, and the frame centred on the
-    screen once openbox has drawn it. Returns the window where it settled."""
+    the close button, the title as icon name and class, and the frame centred once
+    openbox has drawn it: on the screen, or over the frame over (x, y, width, height)
+    as far as the screen lets it, its top left corner kept on the screen first.
+    Returns the window where it settled."""
     display = game.display
     window = game.wait_box(name)
     hints = display.property(window, "_MOTIF_WM_HINTS")
@@ -313,14 +315,19 @@ def check_frame(game, name):
         if not frame:
             return None
         x, y, width, height = frame
-        place = (max(0, (screen.width - width) // 2), max(0, (screen.height - height) // 2))
+        if over is None:
+            place = (max(0, (screen.width - width) // 2), max(0, (screen.height - height) // 2))
+        else:
+            place = (max(0, min(over[0] + (over[2] - width) // 2, screen.width - width)),
+                     max(0, min(over[1] + (over[3] - height) // 2, screen.height - height)))
         return found if abs(x - place[0]) <= 1 and abs(y - place[1]) <= 1 else None
     try:
         return wait_for(f'the frame of "{name}" to be centred', centred, CHANGE_TIMEOUT)
     except TestFailure:
         found = window_named(game, name)
         raise TestFailure(f'the frame of "{name}" is at {found and display.frame(found)} '
-                          f'on a {screen.width} x {screen.height} screen') from None
+                          f'on a {screen.width} x {screen.height} screen'
+                          + (f", not centred over {over}" if over else "")) from None
 
 
 def open_about_box(game):
@@ -348,7 +355,20 @@ def check_window_manager(program, folder, reader, scratch, log):
                 expect(display.frame(window)[:2] == (0, 0),
                        f"the window's frame is at {display.frame(window)} on a 320 x 200 screen")
             open_about_box(game)
-            check_frame(game, "Tietoja Vormasta")
+            # The box is the window's dialog: over it, wherever it is, and kept above it.
+            box = check_frame(game, "Tietoja Vormasta", over=display.frame(window))
+            transient = display.tool("xprop", "-id", str(box.id), "WM_TRANSIENT_FOR").split("#")[-1].strip()
+            expect(transient.startswith("0x") and int(transient, 16) == window.id,
+                   f"the about box is transient for {transient}, not the game's window {window.id:#x}")
+            if size == "640x480":
+                # A click on the game beside the box: the game is active, the box above it.
+                display.click(window.x + 5, window.y + window.height - 5)
+                wait_for("the game to be the active window", lambda: display.tool(
+                    "xprop", "-root", "_NET_ACTIVE_WINDOW").split("#")[-1].strip() == f"{window.id:#x}",
+                    CHANGE_TIMEOUT)
+                order = display.tool("xprop", "-root", "_NET_CLIENT_LIST_STACKING").split("#")[-1]
+                order = [int(v, 16) for v in order.split(",")]
+                expect(order.index(box.id) > order.index(window.id), "a click on the game hid the about box behind it")
             print(f"openbox, {size}: both frames fixed and placed", flush=True)
         finally:
             if game is not None:

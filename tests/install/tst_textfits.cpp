@@ -1,13 +1,16 @@
 // The texts of the score panel and the about box, whole within their boxes, in
 // the font the windows get: Liberation Sans where fonts-liberation is installed,
 // and a plain sans-serif where it is not (tst_textfits_dejavu, on a machine with
-// only Debian's DejaVu fonts).
+// only Debian's DejaVu fonts). The menu bar and its menus, whole in the menu fonts
+// the desktops' themes give.
 #include "game/aboutbox.h"
 #include "gamefixture.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -26,6 +29,8 @@ private slots:
     void scorePanelTextsFit();
     void aboutBoxTextsFit_data();
     void aboutBoxTextsFit();
+    void menusFitInTheDesktopsMenuFont_data();
+    void menusFitInTheDesktopsMenuFont();
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -165,6 +170,67 @@ void TstTextFits::aboutBoxTextsFit()
                                          : box.rulesLabel();
     const QString fault = cutOff(label, label->text());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TstTextFits::menusFitInTheDesktopsMenuFont_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    // GNOME's (through Qt's GTK theme), KDE's, and Qt's own default where a theme
+    // names none, whatever fontconfig makes of it.
+    QTest::newRow("Cantarell 11") << "Cantarell" << 11;
+    QTest::newRow("Noto Sans 10") << "Noto Sans" << 10;
+    QTest::newRow("Sans Serif 9") << "Sans Serif" << 9;
+}
+
+// The bar in the menus' font, every title whole on it (none pushed into the bar's
+// overflow button), every item whole in its menu, and the game's client area its
+// own size below the bar.
+void TstTextFits::menusFitInTheDesktopsMenuFont()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    if (family != QStringLiteral("Sans Serif") && !QFontDatabase::hasFamily(family))
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    const QFont themed = QApplication::font("QMenu");
+    QApplication::setFont(QFont(family, points), "QMenu");  // as the platform theme does
+    MainWindow window(*m_audio, std::make_unique<Random>(5));
+    QApplication::setFont(themed, "QMenu");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QMenuBar *bar = window.menuBar();
+    const QList<QMenu *> menus = {window.findChild<QMenu *>(QStringLiteral("Tiedosto1")),
+                                  window.findChild<QMenu *>(QStringLiteral("Tietoja1"))};
+    QVERIFY(!menus.contains(nullptr));
+    const QString drawnIn = QFontInfo(QFont(family, points)).family();
+    QCOMPARE(QFontInfo(bar->font()).family(), drawnIn);
+    QCOMPARE(bar->font().pointSize(), points);
+    QVERIFY(bar->height() >= bar->fontMetrics().height());
+    for (QAction *title : bar->actions()) {
+        const QRect place = bar->actionGeometry(title);
+        QVERIFY2(!place.isEmpty() && bar->rect().contains(place)
+                         && place.width() >= bar->fontMetrics().horizontalAdvance(title->text()),
+                 qPrintable(QStringLiteral("\"%1\" in %2: %3 px at %4 on a bar of %5")
+                                    .arg(title->text(), drawnIn)
+                                    .arg(place.width())
+                                    .arg(place.x())
+                                    .arg(bar->width())));
+    }
+    for (QMenu *menu : menus) {
+        QCOMPARE(QFontInfo(menu->font()).family(), drawnIn);
+        menu->ensurePolished();
+        menu->adjustSize();
+        for (QAction *item : menu->actions()) {
+            const int needed = menu->fontMetrics().horizontalAdvance(item->text());
+            QVERIFY2(menu->actionGeometry(item).width() >= needed,
+                     qPrintable(QStringLiteral("\"%1\" needs %2 px of %3")
+                                        .arg(item->text())
+                                        .arg(needed)
+                                        .arg(menu->actionGeometry(item).width())));
+        }
+    }
+    QCOMPARE(window.centralWidget()->geometry(), QRect(QPoint(0, bar->height()), QSize(367, 241)));
 }
 
 QTEST_MAIN(TstTextFits)

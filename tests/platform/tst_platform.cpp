@@ -1,9 +1,11 @@
 // The platform layer's own logic: error texts and titles, the reporter that
-// every handler runs under, clicks on an image, and a panel's bevels.
+// every handler runs under, clicks on an image, a panel's bevels, and the choice
+// of Qt's platform.
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/image.h"
 #include "platform/panel.h"
+#include "platform/sessionplatform.h"
 #include "platform/windowframe.h"
 
 #include <QSignalSpy>
@@ -24,6 +26,8 @@ private slots:
     void panelBevelsAreLitFromTheTopLeft();
     void windowIsCentredButKeptOnScreen_data();
     void windowIsCentredButKeptOnScreen();
+    void platformIsChosenOnlyWhereTheCompositorCannotFrame_data();
+    void platformIsChosenOnlyWhereTheCompositorCannotFrame();
 };
 
 void TstPlatform::messageTextEndsWithAFullStop_data()
@@ -186,6 +190,41 @@ void TstPlatform::panelBevelsAreLitFromTheTopLeft()
         drawn << row;
     }
     QCOMPARE(drawn, rows);
+}
+
+void TstPlatform::platformIsChosenOnlyWhereTheCompositorCannotFrame_data()
+{
+    QTest::addColumn<QByteArray>("playerChoice");
+    QTest::addColumn<bool>("onWayland");
+    QTest::addColumn<bool>("hasXDisplay");
+    QTest::addColumn<bool>("decorates");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<bool>("asked");
+    // The compositor is asked only where its answer matters: never on X11, never
+    // over the player's own choice.
+    QTest::newRow("GNOME on Wayland") << QByteArray() << true << true << false << QByteArray("xcb;wayland") << true;
+    QTest::newRow("KDE on Wayland") << QByteArray() << true << true << true << QByteArray() << true;
+    QTest::newRow("Wayland without XWayland") << QByteArray() << true << false << false << QByteArray() << false;
+    QTest::newRow("X11") << QByteArray() << false << true << false << QByteArray() << false;
+    QTest::newRow("the player's Wayland") << QByteArray("wayland") << true << true << false << QByteArray() << false;
+    QTest::newRow("the player's X11") << QByteArray("xcb") << true << true << true << QByteArray() << false;
+}
+
+void TstPlatform::platformIsChosenOnlyWhereTheCompositorCannotFrame()
+{
+    QFETCH(QByteArray, playerChoice);
+    QFETCH(bool, onWayland);
+    QFETCH(bool, hasXDisplay);
+    QFETCH(bool, decorates);
+    QFETCH(QByteArray, chosen);
+    QFETCH(bool, asked);
+    bool wasAsked = false;
+    const QByteArray platform = sessionPlatform(playerChoice, onWayland, hasXDisplay, [&] {
+        wasAsked = true;
+        return decorates;
+    });
+    QCOMPARE(platform, chosen);
+    QCOMPARE(wasAsked, asked);
 }
 
 QTEST_MAIN(TstPlatform)

@@ -19,5 +19,5 @@ void setBackground(QWidget *widget, const QColor &color);
 // suffix ("title", "block5"); loaded once and then shared.
 QPixmap picture(const QString &name);
 
-// The torch, in both its sizes.
+// The torch, in every size it is drawn in (16 to 256 pixels).
 QIcon programIcon();

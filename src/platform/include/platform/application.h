@@ -16,7 +16,8 @@ class Application
 {
 public:
     // The program takes no command line: Qt is handed only the program's name, so
-    // none of its own options act. Without a display it ends here with status 1.
+    // none of its own options act, and the platform sessionPlatform() chooses.
+    // Without a display it ends here with status 1.
     Application(int &argc, char **argv);
     ~Application();
 
@@ -49,7 +50,8 @@ public:
 
 private:
     int m_argc = 1;
-    char *m_argv[2] = {};
+    char *m_argv[4] = {};  // the program's name, and the platform the game chose
+    QByteArray m_platform;
     std::unique_ptr<QApplication> m_qt;
 };
 
