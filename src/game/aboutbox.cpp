@@ -1,3 +1,4 @@
+// The about box's definition: its texts and tiles, each with its place, look and name.
 #include "game/aboutbox.h"
 
 #include "game/windowstyle.h"
@@ -65,7 +66,7 @@ Image *makeTile(QWidget *parent, const char *name, int value, QRect geometry)
 AboutBox::AboutBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("AboutBox"));
+    setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(QStringLiteral("Tietoja Vormasta"));
     setFont(windowFont(11, false));
     setBackground(this, QColor(128, 0, 0));
@@ -74,22 +75,22 @@ AboutBox::AboutBox(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
 
     m_panel = new Panel(this);
-    m_panel->setObjectName(QStringLiteral("Panel1"));
+    m_panel->setObjectName(QStringLiteral("panel"));
     m_panel->setGeometry(8, 8, 281, 153);
     m_panel->setBevels(Panel::Bevel::Lowered, Panel::Bevel::Raised, 1);
     m_panel->setColor(QColor(0, 128, 0));
 
-    m_nineTile = makeTile(m_panel, "ProgramIcon", 9, {8, 8, 65, 57});
+    m_nineTile = makeTile(m_panel, "nineTile", 9, {8, 8, 65, 57});
 
-    m_nameLabel = makeText(m_panel, "ProductName", QStringLiteral("Vormat"),
+    m_nameLabel = makeText(m_panel, "nameLabel", QStringLiteral("Vormat"),
                            {.at = {textLeft, 16}, .alignment = Qt::AlignRight, .bold = true});
     m_nameLabel->adjustSize();
-    m_creditsHeading = makeText(m_panel, "Version", QStringLiteral("Koodaus, grafiikka ja äänet:"),
+    m_creditsHeading = makeText(m_panel, "creditsHeading", QStringLiteral("Koodaus, grafiikka ja äänet:"),
                                 {.at = {textLeft, 40}, .alignment = Qt::AlignRight, .bold = true});
     // Within the panel's bevels, above the credits.
     fitWithin(m_creditsHeading, {m_panel->width() - 2 - textLeft, 24});
     m_creditsHeading->adjustSize();
-    m_creditsLabel = makeText(m_panel, "Comments", QStringLiteral("Vormat-tiimi"),
+    m_creditsLabel = makeText(m_panel, "creditsLabel", QStringLiteral("Vormat-tiimi"),
                               {.at = {textLeft, 64}, .alignment = Qt::AlignRight, .bold = true});
     m_creditsLabel->setWordWrap(true);  // a long credit wraps within the panel
     const int room = m_panel->width() - textLeft - panelMargin;
@@ -98,12 +99,12 @@ AboutBox::AboutBox(QWidget *parent)
     m_creditsLabel->adjustSize();
 
     m_okButton = new QPushButton(QStringLiteral("SELVÄ!"), this);
-    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setGeometry(111, 164, 75, 25);
     m_okButton->setFont(windowFont(11, true));
     m_okButton->setDefault(true);  // Enter presses it
 
-    m_rulesLabel = makeText(m_panel, "Label1",
+    m_rulesLabel = makeText(m_panel, "rulesLabel",
                             QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. "
                                            "Jos tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää "
                                            "hauskaa..."),
@@ -112,7 +113,7 @@ AboutBox::AboutBox(QWidget *parent)
     m_rulesLabel->setWordWrap(true);
     fitWithin(m_rulesLabel, m_rulesLabel->size());
 
-    m_fiveTile = makeTile(m_panel, "Image1", 5, {40, 24, 65, 57});
+    m_fiveTile = makeTile(m_panel, "fiveTile", 5, {40, 24, 65, 57});
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { guarded([this] { hide(); }); });
 

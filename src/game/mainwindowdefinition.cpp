@@ -52,19 +52,24 @@ QLabel *makeScoreLabel(QWidget *parent, const char *name, const QString &text, Q
     return label;
 }
 
-// The blocks' object names by the game's block index: the Finnish word for the
-// value, with a running digit where there are several.
-constexpr std::array<const char *, Game::blockCount> blockNames = {
-        "YKKONEN", "KOLMO1",  "KOLMO2",  "KOLMO3",  "VIISI1",  "VIISI2",  "VIISI3",  "VIISI4", "VIISI5",
-        "SEITSE1", "SEITSE2", "SEITSE3", "SEITSE4", "SEITSE5", "SEITSE6", "SEITSE7", "YSI1",   "YSI2",
-        "YSI3",    "YSI4",    "YSI5",    "YSI6",    "YSI7",    "YSI8",    "YSI9",
-};
+// A block's object name says its value, with a running number among the blocks of
+// that value where there are several: "oneBlock", "threeBlock1", "nineBlock9".
+QString blockName(int index)
+{
+    const int value = Game::blockValue(index);
+    int first = index;
+    while (first > 0 && Game::blockValue(first - 1) == value)
+        --first;
+    static const std::array<const char *, 10> words = {"", "one", "", "three", "", "five", "", "seven", "", "nine"};
+    const QString name = QLatin1String(words.at(value)) + QStringLiteral("Block");
+    return value == 1 ? name : name + QString::number(index - first + 1);
+}
 
 Image *makeBlock(Board *board, int index)
 {
     const int value = Game::blockValue(index);
     auto *block = new Image(board);
-    block->setObjectName(QLatin1String(blockNames[index]));
+    block->setObjectName(blockName(index));
     block->setPicture(picture(QStringLiteral("block%1").arg(value)));
     block->setGeometry(QRect(Board::cellCorner({0, 0}), QSize(Board::blockSize, Board::blockSize)));
     block->setCursor(Qt::PointingHandCursor);
@@ -75,7 +80,7 @@ Image *makeBlock(Board *board, int index)
 
 void MainWindow::createControls()
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("VORMAT"));
     // A fixed border with only the system menu and the close button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -90,13 +95,13 @@ void MainWindow::createControls()
     setCentralWidget(client);
 
     m_titlePicture = new Image(client);
-    m_titlePicture->setObjectName(QStringLiteral("Image1"));
+    m_titlePicture->setObjectName(QStringLiteral("titlePicture"));
     m_titlePicture->setPicture(picture(QStringLiteral("title")));
     m_titlePicture->setGeometry(-2, -2, 371, 244);
     m_titlePicture->setAccessibleName(QStringLiteral("VORMAT"));
 
     m_board = new Board(m_game, client);
-    m_board->setObjectName(QStringLiteral("Panel1"));
+    m_board->setObjectName(QStringLiteral("board"));
     m_board->setGeometry(18, 18, 209, 205);
     m_board->setBevels(Panel::Bevel::Lowered, Panel::Bevel::None, 2);
     m_board->setColor(QColor(0, 128, 0));
@@ -108,7 +113,7 @@ void MainWindow::createControls()
         m_blocks[index] = makeBlock(m_board, index);
 
     m_scorePanel = new Panel(client);
-    m_scorePanel->setObjectName(QStringLiteral("Panel2"));
+    m_scorePanel->setObjectName(QStringLiteral("scorePanel"));
     m_scorePanel->setGeometry(248, 8, 105, 225);
     m_scorePanel->setBevels(Panel::Bevel::Lowered, Panel::Bevel::Raised, 1);
     m_scorePanel->setColor(QColor(128, 128, 128));
@@ -120,27 +125,28 @@ void MainWindow::createControls()
     const ScoreLabelLook number{.alignment = Qt::AlignHCenter, .pixels = 19, .color = Qt::white};
     const QString shown[] = {QString::number(m_game.score()), QString::number(m_game.level()),
                              QString::number(m_game.target()), QString::number(m_game.sum())};
-    m_scoreLabel = makeScoreLabel(m_scorePanel, "Label5", shown[0], {8, 8, 89, 33}, score);
-    makeScoreLabel(m_scorePanel, "Label7", QStringLiteral("KENTTÄ"), {16, 72, 68, 20}, heading);
-    m_levelLabel = makeScoreLabel(m_scorePanel, "Label6", shown[1], {16, 88, 73, 24}, number);
-    makeScoreLabel(m_scorePanel, "Label3", QStringLiteral("TAVOITE"), {13, 120, 76, 20}, heading);
-    m_targetLabel = makeScoreLabel(m_scorePanel, "Label4", shown[2], {15, 138, 74, 25}, number);
-    makeScoreLabel(m_scorePanel, "Label1", QStringLiteral("SUMMA"), {15, 168, 66, 20}, heading);
-    m_sumLabel = makeScoreLabel(m_scorePanel, "Label2", shown[3], {15, 184, 74, 27}, number);
+    m_scoreLabel = makeScoreLabel(m_scorePanel, "scoreLabel", shown[0], {8, 8, 89, 33}, score);
+    m_levelHeading = makeScoreLabel(m_scorePanel, "levelHeading", QStringLiteral("KENTTÄ"), {16, 72, 68, 20}, heading);
+    m_levelLabel = makeScoreLabel(m_scorePanel, "levelLabel", shown[1], {16, 88, 73, 24}, number);
+    m_targetHeading
+            = makeScoreLabel(m_scorePanel, "targetHeading", QStringLiteral("TAVOITE"), {13, 120, 76, 20}, heading);
+    m_targetLabel = makeScoreLabel(m_scorePanel, "targetLabel", shown[2], {15, 138, 74, 25}, number);
+    m_sumHeading = makeScoreLabel(m_scorePanel, "sumHeading", QStringLiteral("SUMMA"), {15, 168, 66, 20}, heading);
+    m_sumLabel = makeScoreLabel(m_scorePanel, "sumLabel", shown[3], {15, 184, 74, 27}, number);
     // Above everything, and never seen: what the game says to a screen reader.
     m_announcer = new Announcer(client);
 
     // No accelerator letters and no shortcut keys.
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("Tiedosto"));
-    fileMenu->setObjectName(QStringLiteral("Tiedosto1"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
     m_newGameAction = fileMenu->addAction(QStringLiteral("Uusi"));
-    m_newGameAction->setObjectName(QStringLiteral("Uusi1"));
+    m_newGameAction->setObjectName(QStringLiteral("newGameAction"));
     m_quitAction = fileMenu->addAction(QStringLiteral("Lopeta"));
-    m_quitAction->setObjectName(QStringLiteral("Lopeta1"));
+    m_quitAction->setObjectName(QStringLiteral("quitAction"));
     QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Ohje"));
-    helpMenu->setObjectName(QStringLiteral("Tietoja1"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
     m_aboutAction = helpMenu->addAction(QStringLiteral("Tietoja"));
-    m_aboutAction->setObjectName(QStringLiteral("Tietoja2"));
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
     m_aboutAction->setEnabled(false);  // until the window is told of its about box
     // The bar in the desktop's menu font, as its menus are: the window's own font is
     // for the game's texts.

@@ -1,3 +1,4 @@
+// The four cues on their media players: which file each opens, and what each rule's cue does.
 #include "game/soundcues.h"
 
 #include "audio/mediaplayer.h"
@@ -13,10 +14,10 @@ MediaPlayer *makePlayer(AudioOutput &output, QObject *owner, const char *name, c
 }  // namespace
 
 SoundCues::SoundCues(AudioOutput &output, QObject *owner)
-    : m_overshoot(makePlayer(output, owner, "MediaPlayer1", "voiei.wav"))
-    , m_hit(makePlayer(output, owner, "MediaPlayer2", "jiihaa.wav"))
-    , m_start(makePlayer(output, owner, "MediaPlayer3", "alku.wav"))
-    , m_click(makePlayer(output, owner, "MediaPlayer4", "vink.wav"))
+    : m_overshoot(makePlayer(output, owner, "overshootCue", "voiei.wav"))
+    , m_hit(makePlayer(output, owner, "hitCue", "jiihaa.wav"))
+    , m_start(makePlayer(output, owner, "startCue", "alku.wav"))
+    , m_click(makePlayer(output, owner, "clickCue", "vink.wav"))
 {
 }
 

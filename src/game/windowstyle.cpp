@@ -1,3 +1,4 @@
+// The windows' fonts and colours, and the pictures packed into the program.
 #include "game/windowstyle.h"
 
 #include <QFontDatabase>

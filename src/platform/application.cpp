@@ -1,3 +1,5 @@
+// Qt's application started without a command line, the program's title, its translations,
+// and the one way an error is reported.
 #include "platform/application.h"
 
 #include "platform/eventwatch.h"

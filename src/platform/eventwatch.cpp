@@ -1,3 +1,4 @@
+// An event filter that removes itself once its handler says it is done.
 #include "platform/eventwatch.h"
 
 namespace {

@@ -1,52 +1,16 @@
+// A picture on a clickable widget: drawn as stored or stretched, never smoothed.
 #include "platform/image.h"
 
 #include <QAccessibleWidget>
-#include <QMetaMethod>
 #include <QPainter>
 
 namespace {
-class ImageAccessible : public QAccessibleWidget
-{
-public:
-    explicit ImageAccessible(Image *image)
-        : QAccessibleWidget(image, QAccessible::Graphic)
-    {
-    }
-
-    Image *image() const { return static_cast<Image *>(widget()); }
-
-    // Asked each time: the click handler may be connected after the interface was made.
-    QAccessible::Role role() const override
-    {
-        return image()->isClickable() ? QAccessible::Button : QAccessible::Graphic;
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        if (image()->isVisible() && !image()->isReachable())
-            state.invisible = true;  // covered by a sibling
-        return state;
-    }
-
-    QStringList actionNames() const override
-    {
-        if (image()->isClickable() && image()->isReachable())
-            return {pressAction()};
-        return {};
-    }
-
-    void doAction(const QString &name) override
-    {
-        if (name == pressAction() && image()->isClickable() && image()->isReachable())
-            image()->click();
-    }
-};
-
+// Qt would present a button subclass as a push button. A picture is a picture to
+// assistive technology: the board's blocks are reached through its cells instead.
 QAccessibleInterface *imageAccessibleFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("Image") && object && object->isWidgetType())
-        return new ImageAccessible(static_cast<Image *>(object));
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
     return nullptr;
 }
 }  // namespace
@@ -57,19 +21,6 @@ Image::Image(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     static const bool factoryInstalled = (QAccessible::installFactory(imageAccessibleFactory), true);
     Q_UNUSED(factoryInstalled);
-}
-
-bool Image::isClickable() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::clicked));
-}
-
-bool Image::isReachable() const
-{
-    if (!isVisible())
-        return false;
-    const QWidget *parent = parentWidget();
-    return !parent || parent->childAt(geometry().center()) == this;
 }
 
 void Image::setPicture(const QPixmap &picture)

@@ -1,3 +1,4 @@
+// A panel drawn as a filled rectangle inside its bevels.
 #include "platform/panel.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// The window-system platform chosen before Qt starts, and the one question it asks a
+// Wayland compositor.
 #include "platform/sessionplatform.h"
 
 #include <QLibrary>

@@ -1,3 +1,4 @@
+// Where a top-level window is placed, and what the window manager is told of its frame.
 #include "platform/windowframe.h"
 
 #include "platform/eventwatch.h"

@@ -1,3 +1,4 @@
+// The game's generator: a seed from the clock, and a bounded draw by rejection.
 #include "rules/random.h"
 
 #include <chrono>

@@ -115,15 +115,15 @@ void TstPlay::judging_data()
     QTest::addColumn<std::vector<bool>>("inPlay");
     QTest::addColumn<std::vector<int>>("clicks");  // cells to click, numbered along the rows
     QTest::addColumn<int>("score");
-    QTest::addColumn<QString>("cue");
+    QTest::addColumn<CueOf>("cue");
 
     // The blocks in play lie one to a cell, in index order along the rows. Each way a
     // level ends once: how the rules judge every case is the rules' own test; the
     // window adds the cue each outcome plays and the labels that follow.
     QTest::newRow("met") << only({Ykkonen, Seitse1, Seitse2, Ysi1, Ysi2}) << std::vector<int>{1, 3, 4} << 60
-                         << QStringLiteral("MediaPlayer2");
+                         << &SoundCues::hitCue;
     QTest::newRow("passed") << only({Ykkonen, Seitse1, Ysi1}) << std::vector<int>{2, 1} << -15
-                            << QStringLiteral("MediaPlayer1");
+                            << &SoundCues::overshootCue;
 }
 
 void TstPlay::judging()
@@ -131,7 +131,7 @@ void TstPlay::judging()
     QFETCH(std::vector<bool>, inPlay);
     QFETCH(std::vector<int>, clicks);
     QFETCH(int, score);
-    QFETCH(QString, cue);
+    QFETCH(CueOf, cue);
 
     m_window = startedGame(inPlay, oneACell(inPlay));
     MainWindow &window = *m_window;
@@ -143,8 +143,7 @@ void TstPlay::judging()
     QCOMPARE(window.game().level(), 2);  // judged, and the next level dealt at once
     QCOMPARE(window.game().sum(), 0);
     QCOMPARE(labels(window), counters(window));
-    auto *played = window.findChild<MediaPlayer *>(cue);
-    QVERIFY(played->isPlaying());
+    QVERIFY((window.cues().*cue)()->isPlaying());
     // The click cue is cut off and rewound when the level ends.
     QVERIFY(!window.cues().clickCue()->isPlaying());
     QCOMPARE(window.cues().clickCue()->position(), 0);
@@ -174,16 +173,16 @@ void TstPlay::overshootFromTenEndsTheGame()
 void TstPlay::newGame_data()
 {
     QTest::addColumn<int>("clicksFirst");  // clicks on cell (0, 0) before the new game
-    QTest::addColumn<QString>("top");      // on top of the new game's one cell: taken nines stay below
-    QTest::newRow("from the title") << 0 << "YSI2";
-    QTest::newRow("while playing") << 1 << "YSI1";
-    QTest::newRow("after game over") << 2 << "KOLMO1";
+    QTest::addColumn<int>("top");          // on top of the new game's one cell: taken nines stay below
+    QTest::newRow("from the title") << 0 << int(Ysi2);
+    QTest::newRow("while playing") << 1 << int(Ysi1);
+    QTest::newRow("after game over") << 2 << int(Kolmo1);
 }
 
 void TstPlay::newGame()
 {
     QFETCH(int, clicksFirst);
-    QFETCH(QString, top);
+    QFETCH(int, top);
     auto random = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
     m_random = random.get();
     m_window = std::make_unique<MainWindow>(*m_audio, std::move(random));
@@ -206,7 +205,7 @@ void TstPlay::newGame()
     QVERIFY(!fresh.scorePanel()->isHidden());
     QCOMPARE(labels(fresh), (Labels{"10", "1", "15", "0"}));
     QCOMPARE(labels(fresh), counters(fresh));
-    QCOMPARE(topBlockAt(fresh, 2, 2)->objectName(), top);
+    QCOMPARE(topBlockAt(fresh, 2, 2), fresh.block(top));
 }
 
 // Taken blocks go to the bottom of the stack and stay there, across levels

@@ -187,18 +187,18 @@ void TstSoundFailures::missingCueStopsStartUpThere()
 
 void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal_data()
 {
-    QTest::addColumn<QString>("closed");
+    QTest::addColumn<CueOf>("closed");
     QTest::addColumn<int>("second");  // the block taken second: a five meets 10, a nine passes it
     QTest::addColumn<int>("score");
-    QTest::newRow("hit cue") << "MediaPlayer2" << int(Viisi2) << 60;
-    QTest::newRow("overshoot cue") << "MediaPlayer1" << int(Ysi1) << -15;
+    QTest::newRow("hit cue") << &SoundCues::hitCue << int(Viisi2) << 60;
+    QTest::newRow("overshoot cue") << &SoundCues::overshootCue << int(Ysi1) << -15;
 }
 
 // With the outcome's cue closed, the level is still scored and the next one dealt;
 // the error comes after the click cue has been stopped and rewound.
 void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal()
 {
-    QFETCH(QString, closed);
+    QFETCH(CueOf, closed);
     QFETCH(int, second);
     QFETCH(int, score);
     Cells cells(25, {2, 2});
@@ -206,7 +206,7 @@ void TstSoundFailures::closedOutcomeCueStopsJudgingAfterTheDeal()
     cells[second] = {1, 0};
     const auto window = startedGame(only({Viisi1, second}), cells);
     QCOMPARE(window->game().target(), 10);
-    window->findChild<MediaPlayer *>(closed)->close();
+    (window->cues().*closed)()->close();
 
     clickBoard(*window, cellCentre(0, 0));
     clickBoard(*window, cellCentre(1, 0));

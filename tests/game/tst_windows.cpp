@@ -4,6 +4,7 @@
 #include "gamefixture.h"
 #include "scriptedrandom.h"
 
+#include <array>
 #include <set>
 
 #include <QLabel>
@@ -119,34 +120,38 @@ void TstWindows::boardAndScorePanelShowWhereThePlayerFindsThem()
 
 void TstWindows::scorePanelLabelsLookAsDefined_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<ScorePanelLabel>("accessor");
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pixels");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("centred");
     const QColor maroon(128, 0, 0);
-    QTest::newRow("score") << "Label5" << QPoint(8, 8) << "10" << 24 << maroon << true;
-    QTest::newRow("level heading") << "Label7" << QPoint(16, 72) << "KENTTÄ" << 16 << QColor(Qt::black) << false;
-    QTest::newRow("level") << "Label6" << QPoint(16, 88) << "1" << 19 << QColor(Qt::white) << true;
-    QTest::newRow("target heading") << "Label3" << QPoint(13, 120) << "TAVOITE" << 16 << QColor(Qt::black) << false;
-    QTest::newRow("target") << "Label4" << QPoint(15, 138) << QString() << 19 << QColor(Qt::white) << true;
-    QTest::newRow("sum heading") << "Label1" << QPoint(15, 168) << "SUMMA" << 16 << QColor(Qt::black) << false;
-    QTest::newRow("sum") << "Label2" << QPoint(15, 184) << "0" << 19 << QColor(Qt::white) << true;
+    QTest::newRow("score") << &MainWindow::scoreLabel << QPoint(8, 8) << "10" << 24 << maroon << true;
+    QTest::newRow("level heading") << &MainWindow::levelHeading << QPoint(16, 72) << "KENTTÄ" << 16 << QColor(Qt::black)
+                                   << false;
+    QTest::newRow("level") << &MainWindow::levelLabel << QPoint(16, 88) << "1" << 19 << QColor(Qt::white) << true;
+    QTest::newRow("target heading") << &MainWindow::targetHeading << QPoint(13, 120) << "TAVOITE" << 16
+                                    << QColor(Qt::black) << false;
+    QTest::newRow("target") << &MainWindow::targetLabel << QPoint(15, 138) << QString() << 19 << QColor(Qt::white)
+                            << true;
+    QTest::newRow("sum heading") << &MainWindow::sumHeading << QPoint(15, 168) << "SUMMA" << 16 << QColor(Qt::black)
+                                 << false;
+    QTest::newRow("sum") << &MainWindow::sumLabel << QPoint(15, 184) << "0" << 19 << QColor(Qt::white) << true;
 }
 
 // All of them bold; the headings are sized to their text once shown. The numbers show the
 // level dealt, hidden, at start-up; its target is left to chance here.
 void TstWindows::scorePanelLabelsLookAsDefined()
 {
-    QFETCH(QString, name);
+    QFETCH(ScorePanelLabel, accessor);
     QFETCH(QPoint, position);
     QFETCH(QString, text);
     QFETCH(int, pixels);
     QFETCH(QColor, colour);
     QFETCH(bool, centred);
-    const auto *label = m_window->scorePanel()->findChild<QLabel *>(name);
-    QVERIFY(label);
+    const QLabel *label = ((*m_window).*accessor)();
+    QCOMPARE(label->parentWidget(), m_window->scorePanel());
     QCOMPARE(label->pos(), position);
     if (!text.isNull())
         QCOMPARE(label->text(), text);
@@ -166,14 +171,15 @@ void TstWindows::scorePanelLabelsLookAsDefined()
 // which is not the order of the block indices.
 void TstWindows::blocksAreStackedInTheirDefinedOrder()
 {
-    const QStringList defined
-            = {"YKKONEN", "KOLMO2",  "KOLMO1",  "KOLMO3",  "VIISI1",  "VIISI2",  "VIISI3",  "VIISI4", "VIISI5",
-               "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4", "SEITSE3", "YSI1",   "YSI2",
-               "YSI7",    "YSI6",    "YSI5",    "YSI4",    "YSI3",    "YSI8",    "YSI9"};
-    QStringList stacked;
-    for (const QObject *child : m_window->board()->children())
-        stacked << child->objectName();
-    QCOMPARE(stacked, defined);
+    const std::array<int, Game::blockCount> defined = {
+            Ykkonen, Kolmo2,  Kolmo1,  Kolmo3,  Viisi1,  Viisi2,  Viisi3,  Viisi4, Viisi5,
+            Seitse1, Seitse2, Seitse7, Seitse6, Seitse5, Seitse4, Seitse3, Ysi1,   Ysi2,
+            Ysi7,    Ysi6,    Ysi5,    Ysi4,    Ysi3,    Ysi8,    Ysi9,
+    };
+    QObjectList expected;
+    for (int index : defined)
+        expected << m_window->block(index);
+    QCOMPARE(m_window->board()->children(), expected);
 }
 
 void TstWindows::menusHaveNoAcceleratorsOrShortcuts()

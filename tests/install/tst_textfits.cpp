@@ -112,28 +112,26 @@ void TstTextFits::windowsAreInASansSerif()
 
 void TstTextFits::scorePanelTextsFit_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<ScorePanelLabel>("label");
     QTest::addColumn<QStringList>("texts");
     // The headings, and each number at its widest: the score from game over (-15)
     // to four digits, the level to three, a target of all 25 blocks (125) and a sum
     // a nine past it.
-    QTest::newRow("score") << "Label5" << QStringList{"10", "-15", "9990"};
-    QTest::newRow("level heading") << "Label7" << QStringList{"KENTTÄ"};
-    QTest::newRow("level") << "Label6" << QStringList{"1", "999"};
-    QTest::newRow("target heading") << "Label3" << QStringList{"TAVOITE"};
-    QTest::newRow("target") << "Label4" << QStringList{"125"};
-    QTest::newRow("sum heading") << "Label1" << QStringList{"SUMMA"};
-    QTest::newRow("sum") << "Label2" << QStringList{"0", "133"};
+    QTest::newRow("score") << &MainWindow::scoreLabel << QStringList{"10", "-15", "9990"};
+    QTest::newRow("level heading") << &MainWindow::levelHeading << QStringList{"KENTTÄ"};
+    QTest::newRow("level") << &MainWindow::levelLabel << QStringList{"1", "999"};
+    QTest::newRow("target heading") << &MainWindow::targetHeading << QStringList{"TAVOITE"};
+    QTest::newRow("target") << &MainWindow::targetLabel << QStringList{"125"};
+    QTest::newRow("sum heading") << &MainWindow::sumHeading << QStringList{"SUMMA"};
+    QTest::newRow("sum") << &MainWindow::sumLabel << QStringList{"0", "133"};
 }
 
 void TstTextFits::scorePanelTextsFit()
 {
-    QFETCH(QString, name);
+    QFETCH(ScorePanelLabel, label);
     QFETCH(QStringList, texts);
-    auto *label = m_window->scorePanel()->findChild<QLabel *>(name);
-    QVERIFY(label);
     for (const QString &text : texts) {
-        const QString fault = cutOff(label, text);
+        const QString fault = cutOff(((*m_window).*label)(), text);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 }
@@ -200,8 +198,10 @@ void TstTextFits::menusFitInTheDesktopsMenuFont()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QMenuBar *bar = window.menuBar();
-    const QList<QMenu *> menus = {window.findChild<QMenu *>(QStringLiteral("Tiedosto1")),
-                                  window.findChild<QMenu *>(QStringLiteral("Tietoja1"))};
+    QList<QMenu *> menus;
+    for (QAction *title : bar->actions())
+        menus << title->menu();
+    QCOMPARE(menus.size(), 2);
     QVERIFY(!menus.contains(nullptr));
     const QString drawnIn = QFontInfo(QFont(family, points)).family();
     QCOMPARE(QFontInfo(bar->font()).family(), drawnIn);

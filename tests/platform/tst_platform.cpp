@@ -8,6 +8,7 @@
 #include "platform/sessionplatform.h"
 #include "platform/windowframe.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +23,7 @@ private slots:
     void titleComesFromTheProgramFile();
     void errorAbandonsTheHandlerAndIsReported();
     void imageClickNeedsPressAndReleaseOnIt();
+    void imageIsAPictureToAssistiveTechnology();
     void panelBevelsAreLitFromTheTopLeft_data();
     void panelBevelsAreLitFromTheTopLeft();
     void windowIsCentredButKeptOnScreen_data();
@@ -129,6 +131,19 @@ void TstPlatform::imageClickNeedsPressAndReleaseOnIt()
     // Quick clicks on a stack of blocks: the second of a double click counts too.
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
     QCOMPARE(clicked.count(), 3);
+}
+
+// Qt would take a button subclass for a push button; the board's blocks are pressed
+// through its cells, and a title or a tile is nothing to press.
+void TstPlatform::imageIsAPictureToAssistiveTechnology()
+{
+    QWidget window;
+    auto *image = new Image(&window);
+    connect(image, &Image::clicked, &window, [] {});
+    QAccessibleInterface *seen = QAccessible::queryAccessibleInterface(image);
+    QVERIFY(seen);
+    QCOMPARE(seen->role(), QAccessible::Graphic);
+    QVERIFY(!seen->actionInterface() || seen->actionInterface()->actionNames().isEmpty());
 }
 
 void TstPlatform::windowIsCentredButKeptOnScreen_data()

@@ -29,11 +29,10 @@ public:
     explicit StackModel(const MainWindow &window)
         : m_window(window)
     {
-        for (const char *name :
-             {"YKKONEN", "KOLMO2",  "KOLMO1",  "KOLMO3",  "VIISI1",  "VIISI2",  "VIISI3",  "VIISI4", "VIISI5",
-              "SEITSE1", "SEITSE2", "SEITSE7", "SEITSE6", "SEITSE5", "SEITSE4", "SEITSE3", "YSI1",   "YSI2",
-              "YSI7",    "YSI6",    "YSI5",    "YSI4",    "YSI3",    "YSI8",    "YSI9"})
-            m_stack << window.board()->findChild<Image *>(QLatin1String(name));
+        for (int index : {Ykkonen, Kolmo2,  Kolmo1,  Kolmo3,  Viisi1,  Viisi2,  Viisi3,  Viisi4, Viisi5,
+                          Seitse1, Seitse2, Seitse7, Seitse6, Seitse5, Seitse4, Seitse3, Ysi1,   Ysi2,
+                          Ysi7,    Ysi6,    Ysi5,    Ysi4,    Ysi3,    Ysi8,    Ysi9})
+            m_stack << window.block(index);
     }
 
     // The shown block the player should find at a point of the board.

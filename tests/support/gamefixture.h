@@ -88,6 +88,11 @@ private:
 // Which blocks are on the board, by index.
 std::vector<bool> onBoard(const Game &game);
 
+// A label of the score panel and a sound cue, by the accessor that gives it, for a
+// test's table of them.
+using ScorePanelLabel = QLabel *(MainWindow::*)() const;
+using CueOf = MediaPlayer *(SoundCues::*)() const;
+
 struct Labels
 {
     QString score, level, target, sum;

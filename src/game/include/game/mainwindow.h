@@ -19,7 +19,6 @@ class AboutBox;
 class Announcer;
 class AudioOutput;
 class Image;
-class MediaPlayer;
 class Panel;
 class QAction;
 class QLabel;
@@ -43,8 +42,7 @@ public:
 
     const Game &game() const { return m_game; }
 
-    // The controls, for tests; each also has the object name the window's
-    // definition gives it.
+    // The controls, for tests; each also has an object name that says what it is.
     // The block images by the game's block index.
     const std::array<Image *, Game::blockCount> &blocks() const { return m_blocks; }
     Image *block(int index) const { return m_blocks.at(index); }
@@ -52,8 +50,11 @@ public:
     Board *board() const { return m_board; }
     Panel *scorePanel() const { return m_scorePanel; }
     QLabel *scoreLabel() const { return m_scoreLabel; }
+    QLabel *levelHeading() const { return m_levelHeading; }  // "KENTTÄ"
     QLabel *levelLabel() const { return m_levelLabel; }
+    QLabel *targetHeading() const { return m_targetHeading; }  // "TAVOITE"
     QLabel *targetLabel() const { return m_targetLabel; }
+    QLabel *sumHeading() const { return m_sumHeading; }  // "SUMMA"
     QLabel *sumLabel() const { return m_sumLabel; }
     QAction *newGameAction() const { return m_newGameAction; }
     QAction *quitAction() const { return m_quitAction; }
@@ -91,8 +92,11 @@ private:
     std::array<Image *, Game::blockCount> m_blocks{};
     Panel *m_scorePanel = nullptr;
     QLabel *m_scoreLabel = nullptr;
+    QLabel *m_levelHeading = nullptr;
     QLabel *m_levelLabel = nullptr;
+    QLabel *m_targetHeading = nullptr;
     QLabel *m_targetLabel = nullptr;
+    QLabel *m_sumHeading = nullptr;
     QLabel *m_sumLabel = nullptr;
     QAction *m_newGameAction = nullptr;
     QAction *m_quitAction = nullptr;

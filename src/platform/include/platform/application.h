@@ -21,9 +21,9 @@ public:
     Application(int &argc, char **argv);
     ~Application();
 
-    // Shows the main form and dispatches events until it is closed. Sound starts,
-    // and then afterFirstFrame runs, once the form's first frame is on the screen:
-    // what the first frame does not show waits until then.
+    // Shows the main form and dispatches events until it is closed. afterFirstFrame
+    // runs once the form's first frame is on the screen: what the first frame does
+    // not show waits until then.
     int run(QWidget &mainForm, std::function<void()> afterFirstFrame = {});
 
     // The program file's name without folder and extension, first letter as

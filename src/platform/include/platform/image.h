@@ -5,8 +5,8 @@
 #include <QPixmap>
 
 // Qt's button does the clicking: clicked() on a left press and release both on the
-// image, and click() for a press through assistive technology. It never takes the
-// focus, so that a click leaves the keyboard's focus where it was.
+// image. It never takes the focus, so that a click leaves the keyboard's focus where
+// it was. To assistive technology it is a picture, with nothing to press.
 class Image : public QAbstractButton
 {
     Q_OBJECT
@@ -17,11 +17,6 @@ public:
     // Without stretching the image takes its picture's size.
     void setPicture(const QPixmap &picture);
     void setStretch(bool stretch);
-
-    // An image with a click handler is a button to assistive technology, pressable
-    // while it is shown and not covered by a sibling; any other is a picture.
-    bool isClickable() const;
-    bool isReachable() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
