@@ -14,6 +14,7 @@ set -euo pipefail
 play=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-qpa-plugins libgl-dev
+    qt6-base-private-dev  # the accessibility bridge, to wake it for a screen reader started late
     libpulse-dev libsdl2-dev
     fonts-dejavu-core fonts-liberation
 )
@@ -33,6 +34,8 @@ tests=(
     desktop-file-utils appstream
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
     orca at-spi2-core  # the screen reader test: Orca and its accessibility bus (about 115 MB)
+    espeak-ng speech-dispatcher-espeak-ng  # and the voice it speaks with, whose timing it measures
+    locales  # the player's locale, which the screen reader test compiles for its session
 )
 
 [ $# -gt 0 ] || set -- play

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/panel.h"
+#include "platform/screenreader.h"
 #include "platform/windowframe.h"
 
 #include <QLabel>
@@ -50,6 +51,21 @@ void fitWithin(QLabel *label, QSize room)
         font.setPixelSize(font.pixelSize() - 1);
         label->setFont(font);
     }
+}
+
+// What a screen reader speaks of the box, in the player's language, without the
+// colon and hyphen it would read out by name.
+void nameForScreenReaders(AboutBox *box)
+{
+    box->setAccessibleName(AboutBox::tr("Tietoja Vormasta"));
+    box->nameLabel()->setAccessibleName(AboutBox::tr("Vormat"));
+    box->creditsHeading()->setAccessibleName(AboutBox::tr("Koodaus, grafiikka ja äänet"));
+    box->creditsLabel()->setAccessibleName(AboutBox::tr("Vormat tiimi"));
+    box->rulesLabel()->setAccessibleName(
+            AboutBox::tr("Ohje. Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. Jos tavoite arvo "
+                         "ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää hauskaa..."));
+    box->okButton()->setAccessibleName(AboutBox::tr("SELVÄ!"));
+    renewAccessibleWhenShown(box);
 }
 
 Image *makeTile(QWidget *parent, const char *name, int value, QRect geometry)
@@ -116,6 +132,8 @@ AboutBox::AboutBox(QWidget *parent)
     m_fiveTile = makeTile(m_panel, "fiveTile", 5, {40, 24, 65, 57});
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { guarded([this] { hide(); }); });
+
+    nameForScreenReaders(this);
 
     // Placed where it is shown: over the window it belongs to.
     setFixedFrame(this, Application::title());

@@ -27,7 +27,13 @@ Announcer::Announcer(QWidget *parent)
 // The name changes while it is hidden: a screen reader asks for it on the showing.
 void Announcer::announce(const QString &sentence)
 {
-    hide();
-    setAccessibleName(sentence);
-    show();
+    m_last = sentence;
+    QMetaObject::invokeMethod(
+            this,
+            [this, sentence] {
+                hide();
+                setAccessibleName(sentence);
+                show();
+            },
+            Qt::QueuedConnection);
 }

@@ -27,10 +27,13 @@ bool Board::showsFocus() const
 
 QString Board::cellName(Game::Cell cell) const
 {
+    return tr("%1, rivi %2 sarake %3").arg(valueName(cell)).arg(cell.row + 1).arg(cell.column + 1);
+}
+
+QString Board::valueName(Game::Cell cell) const
+{
     const int top = m_game.topBlockAt(cell);
-    if (top < 0)
-        return tr("Rivi %1, sarake %2: tyhjä").arg(cell.row + 1).arg(cell.column + 1);
-    return tr("Rivi %1, sarake %2: %3").arg(cell.row + 1).arg(cell.column + 1).arg(Game::blockValue(top));
+    return top < 0 ? tr("tyhjä") : QString::number(Game::blockValue(top));
 }
 
 void Board::choose(Game::Cell cell)
@@ -104,19 +107,31 @@ void Board::keyPressEvent(QKeyEvent *event)
         if (!event->isAutoRepeat())
             choose(m_focus);
         return;
+    case Qt::Key_S:
+        if (event->modifiers() != Qt::NoModifier)
+            break;  // Alt+S and the like are the window's
+        if (!event->isAutoRepeat())
+            emit countersAsked();
+        return;
     default:
-        Panel::keyPressEvent(event);
+        break;
     }
+    Panel::keyPressEvent(event);
 }
 
-// At the edge the focus stays where it is.
+// At the edge the focus stays where it is, and says so: a screen reader would
+// otherwise stay silent, as the focus has not moved.
 void Board::moveFocus(int columns, int rows)
 {
     m_keyboardUsed = true;
+    const Game::Cell was = m_focus;
     m_focus.column = std::clamp(m_focus.column + columns, 0, Game::boardSide - 1);
     m_focus.row = std::clamp(m_focus.row + rows, 0, Game::boardSide - 1);
     update();
-    tellFocus();
+    if (m_focus == was)
+        emit edgeReached();
+    else
+        tellFocus();
 }
 
 void Board::focusInEvent(QFocusEvent *event)

@@ -10,18 +10,22 @@
 #include "game/board.h"
 #include "platform/application.h"
 #include "platform/image.h"
+#include "platform/menukeys.h"
 #include "platform/panel.h"
+#include "platform/screenreader.h"
 #include "platform/windowframe.h"
 #include "rules/random.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMenuBar>
 
 namespace {
 // A counter shows its number; to assistive technology it is named with what it counts.
 void showCounter(QLabel *label, const QString &name, std::int32_t value)
 {
     label->setText(QString::number(value));
-    label->setAccessibleName(name.arg(value));
+    label->setAccessibleName(name.arg(spokenNumber(value)));
 }
 }  // namespace
 
@@ -31,7 +35,8 @@ MainWindow::MainWindow(AudioOutput &audio, std::unique_ptr<RandomSource> random)
     , m_game(*m_random, m_cues)
 {
     createControls();
-    m_narration = std::make_unique<Narration>(*m_announcer, m_game);
+    nameForScreenReaders();
+    m_narration = std::make_unique<Narration>(*m_announcer, m_game, *m_board);
     // The counters as they stand, read out with what they count: the score has no
     // heading on screen.
     scoreChanged(m_game.score());
@@ -61,6 +66,9 @@ void MainWindow::connectEvents()
     for (int index = 0; index < Game::blockCount; ++index)
         connect(m_blocks[index], &Image::clicked, this, [this, index] { takeTop(m_game.cellOf(index)); });
     connect(m_board, &Board::cellChosen, this, &MainWindow::takeTop);
+    connect(m_board, &Board::edgeReached, this, [this] { m_narration->sayEdge(); });
+    connect(m_board, &Board::countersAsked, this, [this] { m_narration->sayCounters(); });
+    enableMenuKeys(menuBar());
     connect(m_newGameAction, &QAction::triggered, this, [this] { guarded([this] { newGame(); }); });
     connect(m_quitAction, &QAction::triggered, this, [this] { guarded([this] { close(); }); });
     connect(m_aboutAction, &QAction::triggered, this, [this] { guarded([this] { showAboutBox(); }); });
@@ -77,27 +85,60 @@ void MainWindow::startUp()
     });
 }
 
+// What a screen reader speaks of the window's Finnish texts follows the player's
+// language; what the window shows stays as it is.
+void MainWindow::nameForScreenReaders()
+{
+    const QList<QAction *> menus = menuBar()->actions();
+    const char *menuNames[] = {QT_TR_NOOP("Tiedosto"), QT_TR_NOOP("Ohje")};
+    for (int i = 0; i < int(menus.size()) && i < 2; ++i) {
+        setMenuItemName(menus[i], tr(menuNames[i]));
+        menus[i]->menu()->setAccessibleName(tr(menuNames[i]));
+    }
+    setMenuItemName(m_newGameAction, tr("Uusi"));
+    setMenuItemName(m_quitAction, tr("Lopeta"));
+    setMenuItemName(m_aboutAction, tr("Tietoja"));
+    // The headings, named by their own text in the player's language.
+    static const char *const headings[] = {QT_TR_NOOP("KENTTÄ"), QT_TR_NOOP("TAVOITE"), QT_TR_NOOP("SUMMA")};
+    for (QLabel *label : m_scorePanel->findChildren<QLabel *>())
+        for (const char *heading : headings)
+            if (label->text() == QString::fromUtf8(heading))
+                label->setAccessibleName(tr(heading));
+    renewAccessibleWhenShown(m_board);
+    renewAccessibleWhenShown(m_scorePanel);
+}
+
 // What the take changed is said once the rules are done with it, or stopped by a
-// failing cue, and before the error box that then comes up.
+// failing cue, and before the error box that then comes up. The rules decide
+// whether the cell had anything to take.
 void MainWindow::takeTop(Game::Cell cell)
 {
-    const int top = m_game.topBlockAt(cell);
-    if (top < 0)
-        return;
     guarded([&] {
-        const Narration::Action action(*m_narration, top);
+        const Narration::Action action(*m_narration, Narration::Kind::Take);
         m_game.takeTop(cell);
     });
 }
 
 // The panels show first: a new game whose start cue fails leaves them shown,
-// over the level that was on the board.
+// over the level that was on the board. The board takes the keyboard at once, so
+// that the arrows and Space work without a Tab; a screen reader hears its cell
+// first and then the new game, which names the cell's value too.
 void MainWindow::newGame()
 {
     m_board->show();
     m_scorePanel->show();
-    const Narration::Action action(*m_narration, std::nullopt);
+    m_board->setFocus(Qt::OtherFocusReason);
+    const Narration::Action action(*m_narration, Narration::Kind::NewGame);
     m_game.newGame();
+}
+
+// Whenever the window comes to the front with no game on, a screen reader hears
+// how to start one: the title picture says nothing to it.
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && m_narration && isActiveWindow() && m_board->isHidden())
+        m_narration->sayHowToStart();
 }
 
 void MainWindow::showAboutBox()
@@ -135,7 +176,6 @@ AboutBox *MainWindow::aboutBox() const
 void MainWindow::scoreChanged(std::int32_t score)
 {
     showCounter(m_scoreLabel, tr("Pisteet %1"), score);
-    m_narration->scoreChanged(score);
 }
 
 void MainWindow::levelChanged(std::int32_t level)
@@ -177,8 +217,28 @@ void MainWindow::boardChanged()
     m_board->blocksChanged();
 }
 
+void MainWindow::blockTaken(int block, int)
+{
+    m_narration->blockTaken(block);
+}
+
+void MainWindow::levelEnded(const LevelEnd &end)
+{
+    m_narration->levelEnded(end);
+}
+
+void MainWindow::levelDealt(std::int32_t level, std::int32_t target)
+{
+    m_narration->levelDealt(level, target);
+}
+
+// A player on the keyboard goes on from the first menu, open at "Uusi", where the
+// focus can act; a mouse player's window only loses the board, as it always did.
 void MainWindow::gameOver()
 {
+    const bool keysInUse = m_board->showsFocus();
     m_board->hide();
-    m_narration->gameOver();
+    if (keysInUse)
+        openFirstMenu(menuBar());
+    m_narration->gameOver(keysInUse);
 }

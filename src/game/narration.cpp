@@ -2,124 +2,191 @@
 
 #include "announcer.h"
 
+#include "game/board.h"
 #include "rules/game.h"
 
 #include <QCoreApplication>
 
-Narration::Narration(Announcer &announcer, const Game &game)
+#include <exception>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Narration", text);
+}
+}  // namespace
+
+QString spokenNumber(std::int64_t value)
+{
+    if (value < 0)
+        return tr("miinus %1").arg(-value);
+    return QString::number(value);
+}
+
+Narration::Narration(Announcer &announcer, const Game &game, const Board &board)
     : m_announcer(announcer)
     , m_game(game)
+    , m_board(board)
 {
 }
 
-Narration::Action::Action(Narration &narration, std::optional<int> blockTaken)
+Narration::Action::Action(Narration &narration, Kind kind)
     : m_narration(narration)
+    , m_unwinding(std::uncaught_exceptions())
 {
-    m_narration.begin(blockTaken);
+    m_narration.begin(kind);
 }
 
 Narration::Action::~Action()
 {
-    m_narration.end();
+    m_narration.end(std::uncaught_exceptions() == m_unwinding);
 }
 
-void Narration::begin(std::optional<int> blockTaken)
+void Narration::begin(Kind kind)
 {
     m_acting = true;
-    m_score = m_game.score();
-    m_target = m_game.target();
-    m_newGame = !blockTaken;
-    m_blockTaken = blockTaken;
-    m_sumAtTake.reset();
+    m_kind = kind;
+    m_taken.reset();
+    m_sumAfterTake.reset();
     m_levelEnds.clear();
+    m_dealt.reset();
     m_gameOver = false;
-    m_countersTold = false;
-}
-
-// A take tells the sum first; a level judged after it tells the score, by the
-// points it gained or lost; a new game tells every counter.
-void Narration::scoreChanged(std::int32_t score)
-{
-    if (m_acting && !m_newGame)
-        m_levelEnds.push_back({.met = score - m_score == Game::hitPoints, .score = score});
-    m_score = score;
-    m_countersTold = true;
+    m_menuOpen = false;
+    m_told = false;
 }
 
 void Narration::targetChanged(std::int32_t target)
 {
     m_target = target;
-    m_countersTold = true;
 }
 
 void Narration::sumChanged(std::int32_t sum)
 {
-    if (m_acting && m_blockTaken && !m_sumAtTake && m_levelEnds.empty()) {
-        m_sumAtTake = sum;
-        m_targetAtTake = m_target;
-    }
-    m_countersTold = true;
+    if (m_acting && m_taken && !m_sumAfterTake)
+        m_sumAfterTake = sum;
 }
 
-void Narration::gameOver()
+void Narration::blockTaken(int block)
 {
-    m_gameOver = true;
+    if (!m_acting)
+        return;
+    m_taken = block;
+    m_told = true;
 }
 
-void Narration::end()
+void Narration::levelEnded(const GameView::LevelEnd &end)
+{
+    if (!m_acting)
+        return;
+    m_levelEnds.push_back(end);
+    m_told = true;
+}
+
+void Narration::levelDealt(std::int32_t level, std::int32_t target)
+{
+    if (!m_acting)
+        return;
+    m_dealt = {level, target};
+    m_told = true;
+}
+
+void Narration::gameOver(bool menuOpen)
+{
+    if (!m_acting)
+        return;
+    m_gameOver = true;
+    m_menuOpen = menuOpen;
+    m_told = true;
+}
+
+// A take that ends a level is told as the level's end: the sum it reached is gone
+// with the level, and the new score is what the player needs.
+void Narration::end(bool completed)
 {
     m_acting = false;
     QStringList sentences;
-    if (m_newGame && m_countersTold) {
-        sentences << QCoreApplication::translate("Narration", "Uusi peli: pisteet %1, tavoite %2.")
-                             .arg(m_score)
-                             .arg(m_target);
-    } else if (m_sumAtTake) {
+    if (m_kind == Kind::NewGame && m_dealt) {
+        sentences << tr("Uusi peli, pisteet %1, tavoite %2, kenttä %3.")
+                             .arg(spokenNumber(m_game.score()), spokenNumber(m_dealt->second),
+                                  spokenNumber(m_dealt->first))
+                  << cursorSentence();
+    } else if (!m_levelEnds.empty()) {
+        sentences << levelSentences();
+    } else if (m_taken && m_sumAfterTake) {
         sentences << takeSentence();
-        for (std::size_t i = 0; i < m_levelEnds.size(); ++i)
-            sentences << levelSentence(m_levelEnds[i], i + 1 == m_levelEnds.size());
+    } else if (m_kind == Kind::Take && !m_told && completed) {
+        sentences << tr("Tyhjä.");  // nothing to take there
     }
     if (m_gameOver)
-        sentences << QCoreApplication::translate("Narration", "Peli päättyi, pisteet %1.").arg(m_score);
+        sentences << tr("Peli päättyi.") << howToStart(m_menuOpen);
     if (sentences.isEmpty())
         return;  // nothing changed: a cue failed before the rules told anything
-    m_last = sentences.join(QLatin1Char(' '));
-    m_announcer.announce(m_last);
+    say(sentences.join(QLatin1Char(' ')));
 }
 
-// While the level goes on, the player also hears what the take uncovered in its
-// cell, which is where the keyboard's focus stays.
+// The new sum and what is left of the target, then what the take uncovered in its
+// cell, where the keyboard's cursor stays.
 QString Narration::takeSentence() const
 {
-    QString sentence = QCoreApplication::translate("Narration", "Otit %1. Summa %2, tavoite %3.")
-                               .arg(Game::blockValue(*m_blockTaken))
-                               .arg(*m_sumAtTake)
-                               .arg(m_targetAtTake);
-    if (!m_levelEnds.empty())
-        return sentence;
-    const int uncovered = m_game.topBlockAt(m_game.cellOf(*m_blockTaken));
+    const std::int64_t left = std::int64_t(m_target) - *m_sumAfterTake;
+    const QString sum = tr("Summa %1, jäljellä %2.").arg(spokenNumber(*m_sumAfterTake), spokenNumber(left));
+    const int uncovered = m_game.topBlockAt(m_game.cellOf(*m_taken));
     if (uncovered < 0)
-        return sentence + QLatin1Char(' ') + QCoreApplication::translate("Narration", "Ruutu on nyt tyhjä.");
-    return sentence + QLatin1Char(' ')
-           + QCoreApplication::translate("Narration", "Alla %1.").arg(Game::blockValue(uncovered));
+        return sum + QLatin1Char(' ') + tr("Ruutu tyhjä.");
+    return sum + QLatin1Char(' ') + tr("Alla %1.").arg(Game::blockValue(uncovered));
 }
 
-// The level dealt after the last one judged is the one the player goes on with,
-// unless the game is over; only then is its target worth saying.
-QString Narration::levelSentence(const LevelEnd &level, bool last) const
+// Each level ended, by how and with the score it left; then, unless the game is
+// over, the level the player goes on with: its target, its number and what lies
+// under the cursor. The target comes before the level's number, which a player
+// needs less.
+QString Narration::levelSentences() const
 {
-    const bool goesOn = last && !m_gameOver;
-    QString sentence;
-    if (level.met && goesOn)
-        sentence = QCoreApplication::translate("Narration",
-                                               "Tavoite saavutettu, %1 pistettä lisää: pisteet %2, uusi tavoite %3.");
-    else if (level.met)
-        sentence = QCoreApplication::translate("Narration", "Tavoite saavutettu, %1 pistettä lisää: pisteet %2.");
-    else if (goesOn)
-        sentence = QCoreApplication::translate("Narration",
-                                               "Tavoite ylittyi, %1 pistettä pois: pisteet %2, uusi tavoite %3.");
-    else
-        sentence = QCoreApplication::translate("Narration", "Tavoite ylittyi, %1 pistettä pois: pisteet %2.");
-    sentence = sentence.arg(level.met ? Game::hitPoints : -Game::overshootPoints).arg(level.score);
-    return goesOn ? sentence.arg(m_target) : sentence;
+    QStringList ends;
+    for (const GameView::LevelEnd &end : m_levelEnds) {
+        const char *how = end.outcome == GameView::LevelEnd::Outcome::Met      ? "Osui %1"
+                          : end.outcome == GameView::LevelEnd::Outcome::Passed ? "Yli %1"
+                                                                               : "Tyhjeni %1";
+        ends << QCoreApplication::translate("Narration", how).arg(spokenNumber(end.score));
+    }
+    QString said = ends.join(QStringLiteral(". "));
+    if (m_gameOver || !m_dealt)
+        return said + QLatin1Char('.');
+    return said + QLatin1Char(' ')
+           + tr("tavoite %1, kenttä %2.").arg(spokenNumber(m_dealt->second), spokenNumber(m_dealt->first))
+           + QLatin1Char(' ') + cursorSentence();
+}
+
+QString Narration::cursorSentence() const
+{
+    return tr("Kohdalla %1.").arg(m_board.valueName(m_board.focusedCell()));
+}
+
+void Narration::sayCounters()
+{
+    const Game::Counters &shown = m_game.counters();
+    say(tr("Pisteet %1, kenttä %2, tavoite %3, summa %4.")
+                .arg(spokenNumber(shown.score), spokenNumber(shown.level), spokenNumber(shown.target),
+                     spokenNumber(shown.sum)));
+}
+
+void Narration::sayEdge()
+{
+    say(tr("Reuna."));
+}
+
+void Narration::sayHowToStart()
+{
+    say(howToStart(false));
+}
+
+QString Narration::howToStart(bool menuOpen)
+{
+    return menuOpen ? tr("Uusi peli Enter.") : tr("Uusi peli F10 ja Enter.");
+}
+
+void Narration::say(const QString &sentence)
+{
+    m_last = sentence;
+    m_announcer.announce(sentence);
 }

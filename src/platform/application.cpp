@@ -3,6 +3,7 @@
 #include "platform/application.h"
 
 #include "platform/eventwatch.h"
+#include "platform/screenreader.h"
 #include "platform/sessionplatform.h"
 
 #include <QAccessible>
@@ -29,7 +30,8 @@ Application::ErrorHook &errorHook()
 
 // One translator for each catalogue the program carries for the user's language,
 // found by name under :/translations (platform_fi, audio_fi, game_en): the platform's
-// and the audio's messages are written in English, the game's in Finnish. Loaded before Qt's
+// and the audio's messages are written in English, the game's in Finnish, so each
+// catalogue holds the other of the program's two languages. Loaded before Qt's
 // application object exists, so that even the message that no display could be
 // opened is in the user's language; installed once it exists.
 std::vector<std::unique_ptr<QTranslator>> &translators()
@@ -123,6 +125,7 @@ Application::Application(int &argc, char **argv)
     }
     QApplication::setApplicationName(title());
     m_qt->installEventFilter(new RepostedAltFilter(m_qt.get()));
+    followScreenReader();
     for (const auto &translator : translators())
         QCoreApplication::installTranslator(translator.get());
 }
@@ -158,6 +161,11 @@ void Application::loadTranslations(const QLocale &locale)
         if (running)
             QCoreApplication::removeTranslator(translator.get());
     translators().clear();
+    // The program speaks Finnish or English: a locale of any other language gets
+    // English, in the error boxes and what a screen reader says alike, as it is the
+    // likelier of the two to be understood.
+    const QLocale language = locale.language() == QLocale::Finnish ? QLocale(QLocale::Finnish, QLocale::Finland)
+                                                                   : QLocale(QLocale::English, QLocale::UnitedStates);
     const QString folder = QStringLiteral(":/translations");
     QStringList catalogues;
     for (const QString &file : QDir(folder).entryList({QStringLiteral("*.qm")}))
@@ -165,7 +173,7 @@ void Application::loadTranslations(const QLocale &locale)
     catalogues.removeDuplicates();
     for (const QString &catalogue : catalogues) {
         auto translator = std::make_unique<QTranslator>();
-        if (!translator->load(locale, catalogue, QStringLiteral("_"), folder))
+        if (!translator->load(language, catalogue, QStringLiteral("_"), folder))
             continue;
         if (running)
             QCoreApplication::installTranslator(translator.get());

@@ -1,7 +1,8 @@
 // What a screen reader sees and hears, read from the accessibility interface as
-// assistive technology reads it: the board as nine cells named by place and top
-// block, kept up to date as blocks come and go; the counters named with what they
-// count; and after each change that matters, one announcement.
+// assistive technology reads it: the board as nine cells named by top block and
+// place, kept up to date as blocks come and go; the counters named with what they
+// count; the window's Finnish texts named in the player's language; and after each
+// change that matters, one announcement that leads with the number that changed.
 #include "announcer.h"
 #include "gamefixture.h"
 #include "scriptedrandom.h"
@@ -11,6 +12,9 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 class TstAccessibility : public GameFixture
@@ -18,6 +22,7 @@ class TstAccessibility : public GameFixture
     Q_OBJECT
 
 private slots:
+    void init();
     void cleanup();
 
     void boardIsNineCellsNamedByPlaceAndTopBlock();
@@ -26,7 +31,11 @@ private slots:
     void countersAndAboutBoxAreReadable();
     void everyChangeIsAnnouncedInOneSentence_data();
     void everyChangeIsAnnouncedInOneSentence();
-    void announcementsFollowTheLocale();
+    void keysWithNothingToTakeAnswer();
+    void titleSaysHowToStart();
+    void gameOverLeavesNoStaleBoard();
+    void namesFollowTheLocale_data();
+    void namesFollowTheLocale();
     void announcementIsANotificationShownAnewAndNeverSeen();
 };
 
@@ -76,9 +85,16 @@ void press(QAccessibleInterface *node)
 }
 }  // namespace
 
+// What the game says is written in Finnish; the tests read it so unless they say.
+void TstAccessibility::init()
+{
+    GameFixture::init();
+    Application::loadTranslations(QLocale(QLocale::Finnish, QLocale::Finland));
+}
+
 void TstAccessibility::cleanup()
 {
-    Application::loadTranslations(QLocale::c());
+    Application::loadTranslations(QLocale(QLocale::Finnish, QLocale::Finland));
     GameFixture::cleanup();
 }
 
@@ -101,22 +117,23 @@ void TstAccessibility::boardIsNineCellsNamedByPlaceAndTopBlock()
         QCOMPARE(nine.last()->role(), QAccessible::Button);
         QCOMPARE(nine.last()->parent(), board);
     }
-    QCOMPARE(name(nine[1]), QStringLiteral("Rivi 1, sarake 2: 9"));
-    QCOMPARE(name(nine[6]), QStringLiteral("Rivi 3, sarake 1: 5"));
-    QCOMPARE(name(nine[4]), QStringLiteral("Rivi 2, sarake 2: tyhjä"));
+    QCOMPARE(name(nine[1]), QStringLiteral("9, rivi 1 sarake 2"));
+    QCOMPARE(name(nine[6]), QStringLiteral("5, rivi 3 sarake 1"));
+    QCOMPARE(name(nine[4]), QStringLiteral("tyhjä, rivi 2 sarake 2"));
     for (QAccessibleInterface *node : tree(window.get()))
         QVERIFY2(!qobject_cast<Image *>(node->object()) || node->object() == window->titlePicture(),
                  qPrintable(name(node)));
 
     press(nine[1]);
-    QCOMPARE(name(nine[1]), QStringLiteral("Rivi 1, sarake 2: 3"));
+    QCOMPARE(name(nine[1]), QStringLiteral("3, rivi 1 sarake 2"));
     press(nine[1]);
     press(nine[6]);  // the level's end: a new deal
     QCOMPARE(window->game().level(), 2);
     for (int i = 0; i < 9; ++i) {
         QCOMPARE(board->child(i), nine[i]);
         const int top = window->game().topBlockAt(Board::cellAt(i));
-        QVERIFY(name(nine[i]).endsWith(top < 0 ? QStringLiteral("tyhjä") : QString::number(Game::blockValue(top))));
+        QVERIFY(name(nine[i]).startsWith((top < 0 ? QStringLiteral("tyhjä") : QString::number(Game::blockValue(top)))
+                                         + QLatin1Char(',')));
     }
 }
 
@@ -137,13 +154,13 @@ void TstAccessibility::focusAndNamesFollowTheKeys()
     QVERIFY(cell(*window, 0, 0)->state().focused);
 
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);  // the nine: a seven beneath
-    QCOMPARE(name(board->focusChild()), QStringLiteral("Rivi 1, sarake 1: 7"));
+    QCOMPARE(name(board->focusChild()), QStringLiteral("7, rivi 1 sarake 1"));
 
     QTest::keyClick(window->windowHandle(), Qt::Key_Right);
     QCOMPARE(board->focusChild(), cell(*window, 1, 0));
     QVERIFY(!cell(*window, 0, 0)->state().focused && cell(*window, 1, 0)->state().focused);
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);  // the cell's only block
-    QCOMPARE(name(board->focusChild()), QStringLiteral("Rivi 1, sarake 2: tyhjä"));
+    QCOMPARE(name(board->focusChild()), QStringLiteral("tyhjä, rivi 1 sarake 2"));
     QCOMPARE(window->game().sum(), 16);
 }
 
@@ -158,12 +175,12 @@ void TstAccessibility::aLevelCanBePlayedThroughTheCells()
     while (window->game().level() == 1) {
         QAccessibleInterface *found = nullptr;
         for (int i = 0; i < 9 && !found; ++i)
-            if (!name(cell(*window, i % 3, i / 3)).endsWith(QStringLiteral("tyhjä")))
+            if (!name(cell(*window, i % 3, i / 3)).startsWith(QStringLiteral("tyhjä")))
                 found = cell(*window, i % 3, i / 3);
         if (!found)
             QFAIL("no block left to press, and the level was not judged");
         const std::int32_t sum = window->game().sum();
-        const int value = name(found).section(QLatin1Char(' '), -1).toInt();
+        const int value = name(found).section(QLatin1Char(','), 0, 0).toInt();
         press(found);
         ++presses;
         if (window->game().level() == 1)
@@ -179,24 +196,31 @@ void TstAccessibility::countersAndAboutBoxAreReadable()
     const auto started = startedGame(only({Viisi1, Viisi2}), Cells(25, {0, 0}));
     MainWindow &window = *started;
     clickBoard(window, cellCentre(0, 0));
-    const auto readOut = [](QLabel *label) { return name(QAccessible::queryAccessibleInterface(label)); };
+    const auto readOut = [](QWidget *widget) { return name(QAccessible::queryAccessibleInterface(widget)); };
     QCOMPARE(readOut(window.scoreLabel()), QStringLiteral("Pisteet 10"));
     QCOMPARE(readOut(window.levelLabel()), QStringLiteral("Kenttä 1"));
     QCOMPARE(readOut(window.targetLabel()), QStringLiteral("Tavoite 10"));
     QCOMPARE(readOut(window.sumLabel()), QStringLiteral("Summa 5"));
     QCOMPARE(window.sumLabel()->text(), QStringLiteral("5"));  // the screen shows the number alone
 
+    // Every text of the box, and none with a colon or a hyphen in it, which a screen
+    // reader reads out by name.
     AboutBox about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QStringList texts;
     for (QAccessibleInterface *node : tree(&about))
         texts << name(node);
-    QVERIFY(texts.contains(QStringLiteral("Vormat")));
-    QVERIFY(texts.contains(QStringLiteral("SELVÄ!")));
-    QVERIFY(texts.contains(QStringLiteral("Ohje: Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. Jos "
-                                          "tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää "
-                                          "hauskaa...")));
+    for (const QString &text :
+         {QStringLiteral("Tietoja Vormasta"), QStringLiteral("Vormat"), QStringLiteral("Koodaus, grafiikka ja äänet"),
+          QStringLiteral("Vormat tiimi"), QStringLiteral("SELVÄ!"),
+          QStringLiteral("Ohje. Yritä saada tavoitepistesumma klikkailemalla numeroituja "
+                         "vormia. Jos tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei "
+                         "ole enää hauskaa...")})
+        QVERIFY2(texts.contains(text), qPrintable(text));
+    for (const QString &text : texts)
+        QVERIFY2(!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('-')), qPrintable(text));
+    QCOMPARE(about.creditsHeading()->text(), QStringLiteral("Koodaus, grafiikka ja äänet:"));  // as it shows
 }
 
 void TstAccessibility::everyChangeIsAnnouncedInOneSentence_data()
@@ -206,22 +230,24 @@ void TstAccessibility::everyChangeIsAnnouncedInOneSentence_data()
     QTest::addColumn<std::vector<int>>("takes");  // cells, numbered along the rows
     QTest::addColumn<QString>("said");
 
-    // The blocks in play lie one to a cell in index order; the next level has a five alone.
+    // The blocks in play lie one to a cell in index order; the next level has a five
+    // alone, in the last cell; the cursor stays in the first.
     QTest::newRow("a take, with what it uncovered")
-            << only({Kolmo1, Ysi1, Ysi2}) << true << std::vector<int>{0} << "Otit 9. Summa 9, tavoite 15. Alla 3.";
-    QTest::newRow("a take that empties its cell") << only({Ysi1, Ysi2, Ysi3}) << false << std::vector<int>{1}
-                                                  << "Otit 9. Summa 9, tavoite 15. Ruutu on nyt tyhjä.";
+            << only({Kolmo1, Ysi1, Ysi2}) << true << std::vector<int>{0} << "Summa 9, jäljellä 6. Alla 3.";
+    QTest::newRow("a take that empties its cell")
+            << only({Ysi1, Ysi2, Ysi3}) << false << std::vector<int>{1} << "Summa 9, jäljellä 6. Ruutu tyhjä.";
     QTest::newRow("the target met") << only({Viisi1, Viisi2}) << false << std::vector<int>{0, 1}
-                                    << "Otit 5. Summa 10, tavoite 10. Tavoite saavutettu, 50 pistettä lisää: "
-                                       "pisteet 60, uusi tavoite 5.";
-    QTest::newRow("the target passed, and the game over")
-            << only({Ysi1, Ysi2}) << false << std::vector<int>{0, 1}
-            << "Otit 9. Summa 18, tavoite 10. Tavoite ylittyi, 25 pistettä pois: pisteet -15. Peli päättyi, "
-               "pisteet -15.";
+                                    << "Osui 60 tavoite 5, kenttä 2. Kohdalla tyhjä.";
+    QTest::newRow("the blocks ran out") << only({Ykkonen, Kolmo1}) << false << std::vector<int>{0, 1}
+                                        << "Tyhjeni 10 tavoite 5, kenttä 2. Kohdalla tyhjä.";
+    QTest::newRow("the target passed, and the game over") << only({Ysi1, Ysi2}) << false << std::vector<int>{0, 1}
+                                                          << "Yli miinus 15. Peli päättyi. Uusi peli F10 ja Enter.";
     QTest::newRow("a new game") << only({Ysi1, Ysi2}) << false << std::vector<int>{}
-                                << "Uusi peli: pisteet 10, tavoite 10.";
+                                << "Uusi peli, pisteet 10, tavoite 10, kenttä 1. Kohdalla 9.";
 }
 
+// The announcement is composed from what the rules told: which block was taken, how
+// each level ended and what was dealt next.
 void TstAccessibility::everyChangeIsAnnouncedInOneSentence()
 {
     QFETCH(std::vector<bool>, inPlay);
@@ -240,19 +266,130 @@ void TstAccessibility::everyChangeIsAnnouncedInOneSentence()
     QCOMPARE(window->announcer()->lastAnnounced(), said);
 }
 
-void TstAccessibility::announcementsFollowTheLocale()
+// An arrow at the edge, Space on an empty cell and S each answer in a word or a
+// sentence, where the focus would otherwise leave a screen reader silent.
+void TstAccessibility::keysWithNothingToTakeAnswer()
 {
-    Application::loadTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
-    const auto window = startedGame(only({Kolmo1, Ysi1, Viisi1}), Cells(25, {0, 0}));
-    QCOMPARE(window->announcer()->lastAnnounced(), QStringLiteral("New game: score 10, target 15."));
-    clickBoard(*window, cellCentre(0, 0));
-    QCOMPARE(window->announcer()->lastAnnounced(), QStringLiteral("You took 9. Sum 9, target 15. Beneath it, 5."));
-    QCOMPARE(name(cell(*window, 0, 0)), QStringLiteral("Row 1, column 1: 5"));
-    QCOMPARE(name(QAccessible::queryAccessibleInterface(window->sumLabel())), QStringLiteral("Sum 9"));
+    const auto window = startedGame(only({Viisi1, Ysi1}), Cells(25, {1, 0}));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    Announcer *announcer = window->announcer();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+    QCOMPARE(announcer->lastAnnounced(), QStringLiteral("Reuna."));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);  // (0, 0) is empty
+    QCOMPARE(announcer->lastAnnounced(), QStringLiteral("Tyhjä."));
+    QCOMPARE(window->game().sum(), 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(window->windowHandle(), Qt::Key_S);
+    QCOMPARE(announcer->lastAnnounced(), QStringLiteral("Pisteet 10, kenttä 1, tavoite 10, summa 9."));
+    QCOMPARE(window->board()->focusedCell(), (Game::Cell{1, 0}));  // the keys moved nothing
+}
 
-    Application::loadTranslations(QLocale(QLocale::German, QLocale::Germany));  // none: Finnish, as written
+// The title picture tells a screen reader nothing: the window, brought to the front
+// with no game on, says how to start one, and stops once a game is on.
+void TstAccessibility::titleSaysHowToStart()
+{
+    auto window = std::make_unique<MainWindow>(*m_audio, std::make_unique<Random>(8));
+    window->startUp();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(window->announcer()->lastAnnounced(), QStringLiteral("Uusi peli F10 ja Enter."));
+    window->newGameAction()->trigger();
+    QVERIFY(window->announcer()->lastAnnounced().startsWith(QStringLiteral("Uusi peli, pisteet 10")));
+}
+
+// Once the game is over nothing of the board is left for a screen reader: its cells
+// are not showing and none has the focus; the counters tell the final score, its
+// minus read as a word.
+void TstAccessibility::gameOverLeavesNoStaleBoard()
+{
+    const auto window = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    QCOMPARE(window->game().score(), -15);
+    QAccessibleInterface *board = QAccessible::queryAccessibleInterface(window->board());
+    QVERIFY(board->state().invisible);
+    QCOMPARE(board->focusChild(), nullptr);
+    for (int i = 0; i < 9; ++i)
+        QVERIFY(board->child(i)->state().invisible && !board->child(i)->state().focused);
+    QCOMPARE(name(QAccessible::queryAccessibleInterface(window->scoreLabel())), QStringLiteral("Pisteet miinus 15"));
+    // Keys in use: the menu with "Uusi" opened, and Enter is all it takes.
+    QCOMPARE(window->announcer()->lastAnnounced(), QStringLiteral("Yli miinus 15. Peli päättyi. Uusi peli Enter."));
+    QApplication::activePopupWidget()->close();
+}
+
+void TstAccessibility::namesFollowTheLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("said");   // the new game, a take, the first cell, the sum
+    QTest::addColumn<QStringList>("names");  // the menus, their items, a heading, the about box
+
+    const QStringList english = {"New game, score 10, target 15, level 1. Cursor on 9.", "Sum 9, 6 to go. Beneath 5.",
+                                 "5, row 1 column 1", "Sum 9"};
+    const QStringList englishNames = {"File", "Help", "New", "Quit", "About", "LEVEL", "About Vormat", "Got it!"};
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << english << englishNames;
+    // Neither Finnish nor English: English, as the platform's error boxes are.
+    QTest::newRow("sv_SE") << QLocale(QLocale::Swedish, QLocale::Sweden) << english << englishNames;
+    QTest::newRow("C") << QLocale::c() << english << englishNames;
+    QTest::newRow("fi_FI") << QLocale(QLocale::Finnish, QLocale::Finland)
+                           << QStringList{"Uusi peli, pisteet 10, tavoite 15, kenttä 1. Kohdalla 9.",
+                                          "Summa 9, jäljellä 6. Alla 5.", "5, rivi 1 sarake 1", "Summa 9"}
+                           << QStringList{"Tiedosto",         "Ohje",  "Uusi", "Lopeta", "Tietoja", "KENTTÄ",
+                                          "Tietoja Vormasta", "SELVÄ!"};
+}
+
+// What a screen reader speaks is in one language, the player's: the announcements,
+// the cells, the counters and the names of the window's Finnish texts, which stay
+// Finnish on the screen.
+void TstAccessibility::namesFollowTheLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, names);
+    Application::loadTranslations(locale);
+    const auto window = startedGame(only({Kolmo1, Ysi1, Viisi1}), Cells(25, {0, 0}));
+    QCOMPARE(window->announcer()->lastAnnounced(), said[0]);
     clickBoard(*window, cellCentre(0, 0));
-    QCOMPARE(window->announcer()->lastAnnounced(), QStringLiteral("Otit 5. Summa 14, tavoite 15. Alla 3."));
+    QCOMPARE(window->announcer()->lastAnnounced(), said[1]);
+    QCOMPARE(name(cell(*window, 0, 0)), said[2]);
+    QCOMPARE(name(QAccessible::queryAccessibleInterface(window->sumLabel())), said[3]);
+
+    QAccessibleInterface *menuBar = QAccessible::queryAccessibleInterface(window->menuBar());
+    QStringList heard;
+    for (int i = 0; i < menuBar->childCount(); ++i)
+        heard << name(menuBar->child(i));
+    QMenu *fileMenu = window->newGameAction()->associatedObjects().isEmpty()
+                              ? nullptr
+                              : qobject_cast<QMenu *>(window->newGameAction()->associatedObjects().first());
+    QVERIFY(fileMenu);
+    QAccessibleInterface *items = QAccessible::queryAccessibleInterface(fileMenu);
+    for (int i = 0; i < items->childCount(); ++i)
+        heard << name(items->child(i));
+    heard << name(QAccessible::queryAccessibleInterface(window->aboutAction()));
+    for (QLabel *label : window->scorePanel()->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("KENTTÄ"))
+            heard << name(QAccessible::queryAccessibleInterface(label));
+    AboutBox about;
+    heard << name(QAccessible::queryAccessibleInterface(&about))
+          << name(QAccessible::queryAccessibleInterface(about.okButton()));
+    QCOMPARE(heard, names);
+    QCOMPARE(fileMenu->menuAction()->text(), QStringLiteral("Tiedosto"));  // as the screen shows it
+    QCOMPARE(window->newGameAction()->text(), QStringLiteral("Uusi"));
+
+    // Pressed through its interface, a renamed item does what the menu's own does.
+    QAccessibleInterface *newGame = items->child(0);
+    QCOMPARE(newGame->role(), QAccessible::MenuItem);
+    QCOMPARE(newGame->parent(), items);
+    QCOMPARE(items->indexOfChild(newGame), 0);
+    newGame->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(window->game().sum(), 0);  // a new game
+    QCOMPARE(window->game().level(), 1);
 }
 
 // A notification, shown anew for every announcement, even the same sentence twice,
@@ -270,17 +407,21 @@ void TstAccessibility::announcementIsANotificationShownAnewAndNeverSeen()
     QVERIFY(announcer->size().isEmpty());
     QVERIFY(announcer->testAttribute(Qt::WA_TransparentForMouseEvents));
 
+    QCoreApplication::processEvents();  // the announcement of the first new game
     ShowCounter counter(announcer);
     random->script(dealDraws(only({Viisi1}), Cells(25, {0, 0})));
     window->newGameAction()->trigger();
     random->script(dealDraws(only({Viisi1}), Cells(25, {0, 0})));
     window->newGameAction()->trigger();
+    QCOMPARE(counter.shown, 0);  // shown once the handler has returned
+    QCoreApplication::processEvents();
     QCOMPARE(counter.shown, 2);
-    QCOMPARE(name(notification), QStringLiteral("Uusi peli: pisteet 10, tavoite 5."));
+    QCOMPARE(name(notification), QStringLiteral("Uusi peli, pisteet 10, tavoite 5, kenttä 1. Kohdalla 5."));
 
     // A take whose click cue fails changes nothing, and nothing is announced.
     window->cues().clickCue()->close();
     clickBoard(*window, cellCentre(0, 0));
+    QCoreApplication::processEvents();
     QCOMPARE(m_errors.texts, QStringList{QStringLiteral("No MCI device open.")});
     QCOMPARE(counter.shown, 2);
     m_errors = {};

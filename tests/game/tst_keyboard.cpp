@@ -1,12 +1,15 @@
-// The board from the keyboard, as a player presses keys in the game's window: Tab
-// reaches the board, the arrows move the focus over the cells, Space and Return take
-// the focused cell's top block as a click on it does, and the focus ring shows only
-// once the keys are used.
+// The board and the menus from the keyboard, as a player presses keys in the game's
+// window: F10 opens the first menu and a lone Alt shows the menu bar armed; after
+// "Uusi" the board has the focus, the arrows move it over the cells, Space and Return
+// take the focused cell's top block as a click on it does, and the focus ring shows
+// only once the keys are used; at game over the focus goes on to the menu.
 #include "audio/mediaplayer.h"
 #include "gamefixture.h"
 #include "platform/image.h"
 #include "scriptedrandom.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 class TstKeyboard : public GameFixture
@@ -26,7 +29,10 @@ private slots:
     void anEmptyCellOrAHeldKeyTakesNothingMore();
     void aKeyTakeFailsAsAClickDoes();
     void focusRingShowsOnlyOnceKeysAreUsed();
-    void gameOverLetsTheFocusGoAndTabFindsTheBoardAgain();
+    void gameOverOpensTheMenuAtNewGame();
+    void aMousePlayersGameOverOpensNothing();
+    void f10OpensTheFirstMenuAndNewGameFocusesTheBoard();
+    void anArmedMenuBarShowsItsMenu();
 };
 
 namespace {
@@ -177,26 +183,94 @@ void TstKeyboard::focusRingShowsOnlyOnceKeysAreUsed()
     QVERIFY(m_errors.texts.isEmpty());
 }
 
-// Hidden at game over, the board gives the focus up; after a new game Tab finds it.
-void TstKeyboard::gameOverLetsTheFocusGoAndTabFindsTheBoardAgain()
+// Hidden at game over, the board gives the focus up to the first menu, open at
+// "Uusi": Enter starts again, and the board has the focus once more.
+void TstKeyboard::gameOverOpensTheMenuAtNewGame()
 {
     ScriptedRandom *random = nullptr;
     const auto window = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}), &random);
-    press(*window, Qt::Key_Tab);
     press(*window, Qt::Key_Space);
     press(*window, Qt::Key_Space);
     QVERIFY(window->board()->isHidden());
     QVERIFY(!window->board()->hasFocus());
-    press(*window, Qt::Key_Space);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->activeAction(), window->newGameAction());
     QCOMPARE(window->game().score(), -15);
 
     random->script(dealDraws(only({Viisi1}), Cells(25, {0, 0})));
-    window->newGameAction()->trigger();
-    press(*window, Qt::Key_Tab);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(window->game().level(), 1);
     QVERIFY(window->board()->hasFocus());
     press(*window, Qt::Key_Space);
     QCOMPARE(window->game().score(), 60);
     QVERIFY(m_errors.texts.isEmpty());
+}
+
+// The same game over from clicks: the board goes, and nothing opens over the window.
+void TstKeyboard::aMousePlayersGameOverOpensNothing()
+{
+    const auto window = startedGame(only({Ysi1, Ysi2}), Cells(25, {0, 0}));
+    clickBoard(*window, cellCentre(0, 0));
+    clickBoard(*window, cellCentre(0, 0));
+    QCOMPARE(window->game().score(), -15);
+    QVERIFY(window->board()->isHidden());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QVERIFY(!window->board()->hasFocus());
+}
+
+// From the title with no Tab and no mouse: F10 opens "Tiedosto" at "Uusi", Enter
+// starts the game, and the arrows and Space play it at once.
+void TstKeyboard::f10OpensTheFirstMenuAndNewGameFocusesTheBoard()
+{
+    auto scripted = std::make_unique<ScriptedRandom>(dealDraws({true}, {}));
+    scripted->script(dealDraws(only({Viisi1, Ysi1}), Cells{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}}));
+    MainWindow window(*m_audio, std::move(scripted));
+    window.startUp();
+    press(window, Qt::Key_F10);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->activeAction(), window.newGameAction());
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(window.board()->isVisible());
+    QVERIFY(window.board()->hasFocus());
+    press(window, Qt::Key_Right);
+    press(window, Qt::Key_Space);
+    QCOMPARE(window.game().sum(), 5);
+    QVERIFY(window.board()->showsFocus());
+    QVERIFY(m_errors.texts.isEmpty());
+}
+
+// A lone Alt arms the menu bar and its first menu is drawn selected, as it is while
+// open; Escape out of an open menu leaves it so, and a second Escape disarms it and
+// leaves the menu bar as it was.
+void TstKeyboard::anArmedMenuBarShowsItsMenu()
+{
+    const auto window = startedGame(only({Viisi1}), Cells(25, {0, 0}));
+    showActive(*window);
+    QMenuBar *bar = window->menuBar();
+    const QRect first = bar->actionGeometry(bar->actions().first());
+    const auto picture = [&] { return bar->grab(first).toImage(); };
+    const QImage idle = picture();
+
+    press(*window, Qt::Key_Alt);
+    QCOMPARE(bar->activeAction(), bar->actions().first());
+    QVERIFY(bar->hasFocus());
+    QVERIFY(picture() != idle);
+    press(*window, Qt::Key_Escape);
+    QCOMPARE(picture(), idle);
+
+    press(*window, Qt::Key_F10);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const QImage open = picture();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(bar->activeAction(), bar->actions().first());
+    QCOMPARE(picture(), open);  // armed, drawn as while open
+    press(*window, Qt::Key_Escape);
+    QCOMPARE(picture(), idle);
+    QVERIFY(!bar->hasFocus());
 }
 
 QTEST_MAIN(TstKeyboard)

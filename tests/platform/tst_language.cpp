@@ -1,5 +1,5 @@
 // The platform's own messages follow the user's language: Finnish under a Finnish
-// locale, as written (English) otherwise. CTest runs this under LANG=fi_FI.UTF-8 and
+// locale, as written (English) under any other, Swedish too. CTest runs this under LANG=fi_FI.UTF-8 and
 // under LANG=C.
 #include "audio/audiooutput.h"
 #include "audio/mediaplayer.h"
@@ -42,6 +42,8 @@ void TstLanguage::messagesFollowTheLocale()
     Application::loadTranslations(QLocale(QLocale::Finnish, QLocale::Finland));
     QCOMPARE(openError(player), finnish);
     Application::loadTranslations(QLocale::c());
+    QCOMPARE(openError(player), english);
+    Application::loadTranslations(QLocale(QLocale::Swedish, QLocale::Finland));
     QCOMPARE(openError(player), english);
 }
 

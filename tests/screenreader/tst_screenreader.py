@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
 """A blind player's game, heard through the real screen reader: Orca runs in a desktop
-session of its own (orcasession.py) and the game is played with key presses alone,
-from "Uusi" through a level to game over. The player knows only what Orca speaks:
-the cells' values as the arrow keys reach them, and after each take the sentence the
-game announces. Every number heard is checked against the rules (what was taken, the
-sum, the target, the points and the score), and every cell's value heard against
-the tile the screen shows there, so that no value a screen reader gives is stale.
+session of its own (orcasession.py), speaking through speech-dispatcher and espeak-ng,
+and the game is played with key presses alone. The player knows only what Orca
+speaks.
+
+In Finnish, with Orca started first: the title says how to start; the about box's
+texts are all there in flat review; F10 and Enter start a game with the board focused;
+then a game is played from "Uusi" to game over, every cell's value heard checked
+against the tile the screen shows, every announcement against the rules, the four
+counters read by flat review and by the board's S key, and after game over "where am
+I" finds the menu, not the board. Every announcement's needed number is timed as
+espeak-ng speaks it for Orca (speechtiming.py): a take's new sum within 1.0 s of the
+utterance's start, a level end's new score within 1.0 s and its new target within
+2.5 s. In English: the same start, the menus' names, a take and the counters, with no
+Finnish word of the game's in them. And with Orca started after the game, as a player
+switching the screen reader on: the game is heard.
 
 Exits 77 (skipped) where Orca is not installed."""
 
@@ -24,20 +33,62 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from orcasession import OrcaBusy, Session  # noqa: E402
 from screen import GameScreen  # noqa: E402
+from speechtiming import Voice  # noqa: E402
 from xdisplay import Failure, expect, report_failure, wait_for  # noqa: E402
 
-START_TIMEOUT = 60  # Orca and the game starting, generous for sanitizer builds
+START_TIMEOUT = 60  # Orca and the game starting
 HEARD_TIMEOUT = 10  # a key press and what Orca says of it
-NUMBER = re.compile(r"-?\d+")
 HIT, OVERSHOOT = 50, 25
+# The player's bounds: the number a player waits for begins this soon after the
+# utterance does, before the next key cuts it off.
+SUM_WITHIN, SCORE_WITHIN, TARGET_WITHIN = 1.0, 1.0, 2.5
+# Punctuation that Orca, at its default level, reads out by name.
+READ_OUT = set(':;-()[]{}<>"\\|`~_')
 
 # The cells in reading order along a snake, so that each is one arrow from the last.
 SNAKE = [(0, 0), (1, 0), (2, 0), (2, 1), (1, 1), (0, 1), (0, 2), (1, 2), (2, 2)]
 ARROWS = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Down", (0, -1): "Up"}
 
+N = r"((?:miinus |minus )?\d+)"
+FINNISH = {
+    "hint": "Uusi peli F10 ja Enter.",
+    "new game": re.compile(rf"Uusi peli, pisteet {N}, tavoite {N}, kenttä {N}\. Kohdalla (\d+|tyhjä)\."),
+    "take": re.compile(rf"Summa {N}, jäljellä {N}\. (?:Alla (\d+)|Ruutu tyhjä)\."),
+    "level": re.compile(rf"(Osui|Yli|Tyhjeni) {N}(?: tavoite {N}, kenttä {N}\. Kohdalla (\d+|tyhjä))?\."),
+    "outcomes": {HIT: "Osui", -OVERSHOOT: "Yli", 0: "Tyhjeni"},
+    "game over": "Peli päättyi. Uusi peli Enter.",
+    "counters": re.compile(rf"Pisteet {N}, kenttä {N}, tavoite {N}, summa {N}\."),
+    "cell": re.compile(r"(\d+|tyhjä), rivi (\d) sarake (\d)"),
+    "edge": "Reuna.",
+    "empty": "Tyhjä.",
+    "first item": "Uusi",
+    "about item": "Tietoja",
+    "panel": [re.compile(rf"\bPisteet {N}\b"), re.compile(rf"\bKenttä {N}\b"), re.compile(rf"\bTavoite {N}\b"),
+              re.compile(rf"\bSumma {N}\b")],
+    "about": ["Vormat", "Koodaus, grafiikka ja äänet", "Vormat tiimi", "SELVÄ!",
+              "Ohje. Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. Jos tavoite arvo ylittyy, "
+              "pisteesi vähenevät ja kenelläkään ei ole enää hauskaa..."],
+}
+ENGLISH = {
+    "hint": "New game F10 then Enter.",
+    "new game": re.compile(rf"New game, score {N}, target {N}, level {N}\. Cursor on (\d+|empty)\."),
+    "take": re.compile(rf"Sum {N}, {N} to go\. (?:Beneath (\d+)|Cell empty)\."),
+    "level": re.compile(rf"(Hit|Over|Ran out) {N}(?: target {N}, level {N}\. Cursor on (\d+|empty))?\."),
+    "outcomes": {HIT: "Hit", -OVERSHOOT: "Over", 0: "Ran out"},
+    "game over": "Game over. New game Enter.",
+    "counters": re.compile(rf"Score {N}, level {N}, target {N}, sum {N}\."),
+    "cell": re.compile(r"(\d+|empty), row (\d) column (\d)"),
+    "first item": "New",
+}
+# The game's own Finnish words, none of which an English player may hear.
+FINNISH_WORDS = re.compile(r"\b(Tiedosto|Uusi|Lopeta|Ohje|Tietoja|Summa|Pisteet|Kenttä|Tavoite|rivi|sarake|"
+                           r"tyhjä|Kohdalla|Pelilauta|KENTTÄ|TAVOITE|SUMMA)\b")
 
-def numbers(text):
-    return [int(n) for n in NUMBER.findall(text)]
+
+def number(text):
+    """A number as the game speaks it, its minus as a word."""
+    negative = text.startswith(("miinus ", "minus "))
+    return -int(text.split()[-1]) if negative else int(text)
 
 
 def is_echo(text):
@@ -48,57 +99,61 @@ def is_echo(text):
 class Player:
     """Presses keys and listens: each press waits for what Orca says of it."""
 
-    def __init__(self, session, game):
+    def __init__(self, session, game, words):
         self.session = session
         self.game = game
+        self.words = words
+        self.voice = Voice()
         self.screen = None
-        self.score = self.target = self.sum = 0  # as heard
-        self.focus = None  # the cell the board's focus is on, as (column, row)
+        self.score = self.target = self.sum = self.level = 0  # as heard
+        self.focus = (0, 0)  # the cell the board's focus is on, as (column, row)
         self.cells = {}  # what was last heard of each cell: its top value, 0 when empty
-        self.latencies = []  # seconds from a take's key press to its announcement
-        self.heard = []  # every utterance with a number in it, for the report
+        self.latencies = []  # seconds from a key press to its announcement
+        self.onsets = {"sum": [], "score": [], "target": []}  # seconds into the announcement
+        self.heard = []
 
-    def press(self, key, what, test):
-        """Presses key and returns the first utterance after it for which test(numbers)
-        holds, with the seconds it took."""
+    def press(self, key, what, test, settings=False):
+        """Presses key and returns the first utterance after it for which test(text)
+        holds (a match, or True), with its speech settings once Orca has written them
+        (where settings is asked for)."""
         mark = self.session.speech.count()
         self.session.display.tool("xdotool", "key", key)
         pressed = time.monotonic()
 
         def heard():
             expect(self.game.poll() is None, f"the game ended with status {self.game.returncode}")
-            for at, text in self.session.speech.spoken_since(mark):
-                if not is_echo(text) and test(numbers(text)):
-                    return at, text
+            for at, text, rate, language in self.session.speech.spoken_with_settings_since(mark):
+                if not is_echo(text) and (found := test(text)):
+                    return (at, text, rate, language, found) if rate is not None or not settings else None
             return None
         try:
-            at, text = wait_for(f"Orca to speak {what} after {key}", heard, HEARD_TIMEOUT)
+            at, text, rate, language, found = wait_for(f"Orca to speak {what} after {key}", heard, HEARD_TIMEOUT)
         except Failure:
             said = [text for _, text in self.session.speech.spoken_since(mark)]
             raise Failure(f"after {key}, Orca did not speak {what}; it said {said}") from None
         self.heard.append(text)
-        print(f"{key:>6}: {text}", flush=True)
-        return text, at - pressed
+        print(f"{key:>7}: {text}", flush=True)
+        expect(not READ_OUT & set(text), f"Orca would read punctuation out by name in {text!r}")
+        return text, found, at - pressed, rate, language
 
-    def menu(self, item):
-        """Tiedosto's item 0 (Uusi) or 1 (Lopeta), by Alt and the arrow keys."""
-        self.press("alt", "the menu bar", lambda n: True)
-        for _ in range(item + 1):
-            self.press("Down", "a menu item", lambda n: True)
-
-    def new_game(self):
-        self.menu(0)
-        text, took = self.press("Return", "the new game", lambda n: len(n) == 2)
-        score, target = numbers(text)
-        expect(score == 10 and target % 5 == 0 and 0 <= target <= 125,
-               f'"Uusi" should start at score 10 with a target of five per block: {text}')
+    def announcement(self, key, what, pattern):
+        """The game's announcement of what key did, matched by pattern; the seconds
+        from the key to it are kept."""
+        text, found, took, rate, language = self.press(
+            key, what, lambda t: pattern.search(t) if hasattr(pattern, "search") else pattern in t, settings=True)
         self.latencies.append(took)
-        self.cells = {}
-        return score, target
+        return text, found, rate, language
+
+    def onset(self, text, found, group, rate, language):
+        """Seconds from the utterance's start to the word that begins group, as espeak-ng
+        speaks it at the rate and in the language Orca asked for."""
+        return self.voice.onset_at(text, found.start(group), language, rate)
 
     def hear_cell(self, text, cell):
-        heard = numbers(text)
-        self.cells[cell] = heard[2] if len(heard) == 3 else 0
+        found = self.words["cell"].search(text)
+        expect(found and (int(found[3]) - 1, int(found[2]) - 1) == cell, f"cell {cell} named as {text!r}")
+        self.cells[cell] = 0 if not found[1].isdigit() else int(found[1])
+        expect(text.startswith(found[1]), f"a cell's name leads with its value: {text!r}")
         self.check_on_screen(cell)
 
     def move_to(self, cell):
@@ -107,8 +162,9 @@ class Player:
             step = ((cell[0] > self.focus[0]) - (cell[0] < self.focus[0]), 0) if cell[0] != self.focus[0] \
                 else (0, (cell[1] > self.focus[1]) - (cell[1] < self.focus[1]))
             reached = (self.focus[0] + step[0], self.focus[1] + step[1])
-            place = [reached[1] + 1, reached[0] + 1]  # spoken as row, then column
-            text, _ = self.press(ARROWS[step], f"cell {place}", lambda n, p=place: n[:2] == p and len(n) <= 3)
+            pattern = self.words["cell"]
+            text, _, _, _, _ = self.press(ARROWS[step], f"cell {reached}", lambda t, p=pattern, r=reached: (
+                (m := p.search(t)) and (int(m[3]) - 1, int(m[2]) - 1) == r))
             self.focus = reached
             self.hear_cell(text, reached)
 
@@ -136,16 +192,99 @@ class Player:
             raise Failure(f"Orca says {heard or 'empty'} for cell {cell}, the screen shows "
                           f"{self.screen.cell_value(shot, index)}") from None
 
+    def new_game(self):
+        """F10 opens Tiedosto at Uusi, Enter starts: the board has the focus at once,
+        and the announcement gives the score, the target, the level and the cursor's cell."""
+        self.press("F10", "the first menu's first item", lambda t: t.startswith(self.words["first item"]))
+        self.start_from_menu()
+
+    def start_from_menu(self):
+        """Enter on "Uusi": the board's focused cell is heard without a Tab, then the new game."""
+        mark = self.session.speech.count()
+        _, found, _, _ = self.announcement("Return", "the new game", self.words["new game"])
+        cells = [m for _, t in self.session.speech.spoken_since(mark) if (m := self.words["cell"].search(t))]
+        expect(cells, "after Uusi the board's cell should be heard as it takes the focus")
+        self.score, self.target, self.level = number(found[1]), number(found[2]), number(found[3])
+        expect(self.score == 10 and self.level == 1 and self.target % 5 == 0 and 0 <= self.target <= 125,
+               f'"Uusi" should start at score 10, level 1, with a target of five per block: {found[0]}')
+        self.sum = 0
+        # The focus stays on the cell where the last game left it.
+        self.focus = (int(cells[-1][3]) - 1, int(cells[-1][2]) - 1)
+        self.cells = {self.focus: 0 if not found[4].isdigit() else int(found[4])}
+        self.check_on_screen(self.focus)
+
     def take(self):
         """Space on the focused cell: the announcement, checked against the rules and
-        what was heard before. Returns its numbers after the take's own three."""
+        what was heard before. Returns the level end's match where the take ended the
+        level: met, passed, or the blocks run out (which only the game knows, as the
+        blocks beneath the tops are hidden)."""
         value = self.cells[self.focus]
-        text, took = self.press("space", "the take", lambda n: len(n) >= 3)
-        self.latencies.append(took)
-        heard = numbers(text)
-        expect(heard[:3] == [value, self.sum + value, self.target],
-               f"took {value} at sum {self.sum}, target {self.target}, and heard {text}")
-        return heard[3:]
+        total = self.sum + value
+        either = re.compile(self.words["take"].pattern + "|" + self.words["level"].pattern)
+        text, _, rate, language = self.announcement("space", "the take", either)
+        if total < self.target and (found := self.words["take"].search(text)):
+            expect(number(found[1]) == total and number(found[2]) == self.target - total,
+                   f"took {value} at sum {self.sum}, target {self.target}, and heard {text}")
+            self.onsets["sum"].append(self.onset(text, found, 1, rate, language))
+            self.sum = total
+            self.cells[self.focus] = int(found[3]) if found[3] else 0
+            self.check_on_screen(self.focus)
+            return None
+        found = self.words["level"].search(text)
+        expect(found, f"took {value} at sum {self.sum}, target {self.target}, and heard {text}")
+        points = HIT if total == self.target else -OVERSHOOT if total > self.target else 0
+        expect(found[1] == self.words["outcomes"][points],
+               f"{total} of {self.target}: heard {text}")
+        expect(number(found[2]) == self.score + points, f"the score {self.score} {points:+}, heard {text}")
+        self.onsets["score"].append(self.onset(text, found, 2, rate, language))
+        self.score += points
+        if self.score < 1:
+            expect(found[3] is None and self.words["game over"] in text,
+                   f"game over should say so and how to start again: {text}")
+            return found
+        expect(number(found[4]) == self.level + 1 and number(found[3]) % 5 == 0,
+               f"the level's end should give the next level and its target: {text}")
+        self.onsets["target"].append(self.onset(text, found, 3, rate, language))
+        self.target, self.level, self.sum = number(found[3]), number(found[4]), 0
+        # The new level's cell under the cursor, as the screen shows it.
+        self.cells = {self.focus: 0 if not found[5].isdigit() else int(found[5])}
+        self.check_on_screen(self.focus)
+        return found
+
+    def flat_review(self):
+        """Every line of the window's flat review, top to bottom: KP_8 reads the line
+        the review is on, KP_7 goes up and KP_9 down, as many lines as Orca says it
+        has clustered the window into."""
+        mark = self.session.speech.count()
+        self.press("KP_Up", "the flat review's line", lambda t: True)
+        lines = self.session.speech.lines_since(mark)
+        count = next((int(m[1]) for line in lines if (m := re.search(r"FLAT REVIEW: Zones clustered into (\d+)", line))),
+                     None)
+        current = next((int(m[1]) for line in lines if (m := re.search(r"FLAT REVIEW: On line (\d+)", line))), 0)
+        found = [line.split(" - ", 1)[-1] for line in lines if "on-screen objects found" in line]
+        expect(count, f"flat review found nothing to read: {found}")
+        for _ in range(current):
+            self.press("KP_Home", "the line above", lambda t: True)
+        read = [self.press("KP_Up", "the first line", lambda t: True)[0]]
+        for _ in range(count - 1):
+            read.append(self.press("KP_Prior", "the next line", lambda t: True)[0])
+        return read
+
+    def where_am_i(self):
+        return self.press("KP_Enter", "where the focus is", lambda t: True)[0]
+
+    def check_counters(self):
+        """The four counters, current, by flat review and by the board's S key."""
+        lines = self.flat_review()
+        heard = []
+        for pattern in self.words["panel"]:
+            found = [m for line in lines if (m := pattern.search(line))]
+            expect(found, f"flat review did not read {pattern.pattern}: {lines}")
+            heard.append(number(found[0][1]))
+        expect(heard == [self.score, self.level, self.target, self.sum],
+               f"flat review read the counters as {heard}, not {[self.score, self.level, self.target, self.sum]}")
+        _, found, _, _ = self.announcement("s", "the counters", self.words["counters"])
+        expect([number(found[i]) for i in range(1, 5)] == heard, f"S read {found[0]}, flat review {heard}")
 
 
 def choose(cells, room, aim_to_miss):
@@ -166,51 +305,177 @@ def play(player):
     """From "Uusi" to game over: levels aimed at the target until one is met, starting
     a new game where only a block that would pass it is in view; then past it. Returns
     the number of levels judged and met."""
-    player.score, player.target = player.new_game()
-    player.sum = 0
-    text, _ = player.press("Tab", "the first cell", lambda n: n[:2] == [1, 1] and len(n) <= 3)
-    player.focus = (0, 0)
-    player.hear_cell(text, (0, 0))
+    player.new_game()
+    # At the top edge and on an empty cell the keys answer in a word.
+    player.announcement("Up", "the edge", player.words["edge"])
     player.read_board()
+    empty = next((cell for cell, value in player.cells.items() if value == 0), None)
+    if empty is not None:
+        player.move_to(empty)
+        player.announcement("space", "the empty cell", player.words["empty"])
     judged = met = games = 0
+    counted = False
     for _ in range(600):
         room = player.target - player.sum
         cell = choose(player.cells, room, aim_to_miss=met > 0)
-        # Every block in play taken and the sum still short, or a level not met yet
-        # that only a pass would end: a new game. About half of all games can be met
-        # this way, so twenty without one is a fault, not bad luck.
         if cell is None or (not met and player.cells[cell] > room):
             games += 1
             expect(games <= 20, "no level met in 20 games")
-            player.score, player.target = player.new_game()
-            player.sum = 0
+            player.new_game()
             player.read_board()
             continue
         player.move_to(cell)
-        value = player.cells[cell]
-        rest = player.take()
-        total = player.sum + value
-        if total < player.target:
-            # What the take uncovered in the cell, or nothing where it is empty now.
-            expect(len(rest) <= 1, f"a take that leaves the level going says only what it uncovered: {rest}")
-            player.cells[cell] = rest[0] if rest else 0
-            player.check_on_screen(cell)
-            player.sum = total
+        ended = player.take()
+        if not counted and ended is None:
+            player.check_counters()
+            counted = True
+        if ended is None:
             continue
         judged += 1
-        points = HIT if total == player.target else OVERSHOOT
-        met += points == HIT
-        score = player.score + (points if points == HIT else -points)
-        if score < 1:
-            expect(rest == [points, score, score], f"game over should say {points}, then the score {score} "
-                   f"twice (the level's end and the game's): {rest}")
+        judged -= ended[1] == player.words["outcomes"][0]
+        met += ended[1] == player.words["outcomes"][HIT]
+        if player.score < 1:
             expect(met > 0, "the game ended before a level was met")
             return judged, met
-        expect(len(rest) == 3 and rest[:2] == [points, score] and rest[2] % 5 == 0,
-               f"the level's end should say {points} points, the score {score} and the new target: {rest}")
-        player.score, player.target, player.sum = score, rest[2], 0
         player.read_board()
     raise Failure("the game did not end within 600 takes")
+
+
+def start_game(session, program):
+    # The program beside its sounds, as in the build, with the session's bus and
+    # nothing forced: it finds accessibility on because Orca turned it on.
+    game = session.spawn([program], "game.log", cwd=os.path.dirname(program),
+                         env=dict(session.env, QT_QPA_PLATFORM="xcb"))
+    window = wait_for('the window "VORMAT"', lambda: next(
+        (w for w in session.display.windows(game.pid) if w.name == "VORMAT" and not w.override), None),
+        START_TIMEOUT)
+    return game, window
+
+
+def wait_heard(session, what, text, mark=0):
+    wait_for(f"Orca to say {what}", lambda: any(text in t for _, t in session.speech.spoken_since(mark)),
+             START_TIMEOUT)
+
+
+def quit_game(player):
+    player.press("F10", "the first menu", lambda t: t.startswith(player.words["first item"]))
+    player.press("Down", "the second item", lambda t: True)
+    player.session.display.tool("xdotool", "key", "Return")
+    try:
+        status = player.game.wait(HEARD_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure('"Lopeta" did not end the game') from None
+    expect(status == 0, f'"Lopeta" ended the game with status {status}')
+
+
+def finnish_game(program):
+    """Orca first, in Finnish: the title, the about box, a whole game, game over."""
+    session = Session("fi_FI.UTF-8")
+    try:
+        print("Orca says:", [text for _, text in session.start()], flush=True)
+        game, window = start_game(session, program)
+        player = Player(session, game, FINNISH)
+        player.screen = GameScreen(window, None)
+        # The window says how to start, where the title picture says nothing.
+        wait_heard(session, "how to start", FINNISH["hint"])
+
+        # The about box, every text of it by flat review; its button closes it.
+        player.press("F10", "the first menu", lambda t: t.startswith(FINNISH["first item"]))
+        player.press("Right", "the help menu's item", lambda t: t.startswith(FINNISH["about item"]))
+        player.press("Return", "the about box", lambda t: "SELVÄ!" in t)
+        lines = player.flat_review()
+        for text in FINNISH["about"]:
+            expect(text in lines, f"the about box's flat review did not read {text!r}: {lines}")
+        player.press("Return", "the game's window again", lambda t: FINNISH["hint"] in t)
+
+        judged, met = play(player)
+        # Game over: the menu is open at Uusi, and nothing of the board is left.
+        here = player.where_am_i()
+        expect(FINNISH["first item"] in here and not FINNISH["cell"].search(here) and "Pelilauta" not in here,
+               f'"where am I" after game over should find the menu, not the board: {here}')
+        player.start_from_menu()
+        quit_game(player)
+        return player, judged, met
+    except Exception:
+        keep_logs(session, "fi")
+        raise
+    finally:
+        session.close()
+
+
+def english_game(program):
+    """Orca first, in English: what it says of the game's texts is English."""
+    session = Session("en_US.UTF-8")
+    try:
+        session.start()
+        game, window = start_game(session, program)
+        player = Player(session, game, ENGLISH)
+        player.screen = GameScreen(window, None)
+        wait_heard(session, "how to start", ENGLISH["hint"])
+        player.press("F10", "the first menu", lambda t: t.startswith(ENGLISH["first item"]))
+        player.press("Left", "the help menu's item", lambda t: t.startswith("About"))
+        player.press("Escape", "the menu bar", lambda t: t.startswith("Help"))
+        session.display.tool("xdotool", "key", "Escape")  # out of the menu bar, silently
+        player.new_game()
+        player.read_board()
+        cell = next((c for c, v in player.cells.items() if v and v < player.target), None)
+        expect(cell is not None, "no block below the target on the first level")
+        player.move_to(cell)
+        player.take()
+        player.announcement("s", "the counters", ENGLISH["counters"])
+        heard = [text for _, text in session.speech.spoken_since(0)]
+        finnish = [text for text in heard if FINNISH_WORDS.search(text)]
+        expect(not finnish, f"an English player heard the game's Finnish: {finnish}")
+        quit_game(player)
+        return player
+    except Exception:
+        keep_logs(session, "en")
+        raise
+    finally:
+        session.close()
+
+
+def late_screen_reader(program):
+    """The game first, on a desktop whose accessibility bus runs; then the player
+    switches Orca on: the game is heard."""
+    session = Session("fi_FI.UTF-8")
+    try:
+        session.start_desktop()
+        game, window = start_game(session, program)
+        # The game has started up and shown its title before the screen reader starts.
+        wait_for("the game's first frame", lambda: session.display.windows(game.pid), START_TIMEOUT)
+        session.start_orca()
+        player = Player(session, game, FINNISH)
+        player.screen = GameScreen(window, None)
+        player.new_game()
+        player.read_board()
+        cell = next((c for c, v in player.cells.items() if v and v < player.target), None)
+        expect(cell is not None, "no block below the target on the first level")
+        player.move_to(cell)
+        player.take()
+        quit_game(player)
+        return player
+    except Exception:
+        keep_logs(session, "late")
+        raise
+    finally:
+        session.close()
+
+
+def keep_logs(session, name):
+    with open(f"screenreader-orca-{name}.log", "w") as log:
+        log.write(session.speech.text() if session.speech else "")
+    print(f"Orca's debug output: {os.path.abspath(f'screenreader-orca-{name}.log')}; the game's output:\n"
+          + session.log("game.log"), file=sys.stderr)
+    if session.display.last_shot is not None:
+        session.display.last_shot.save_png(f"screenreader-failure-{name}.png")
+
+
+def report(name, values, bound=None):
+    if not values:
+        return f"{name}: none"
+    text = f"{name} {statistics.median(values):.2f} s median, {max(values):.2f} s at most, of {len(values)}"
+    return text + (f" (bound {bound} s)" if bound else "")
 
 
 def main():
@@ -221,50 +486,29 @@ def main():
     if not shutil.which("orca"):
         print("Orca is not installed: skipped")
         return 77
-
-    session = Session()
     try:
-        print("Orca says:", [text for _, text in session.start()], flush=True)
-        # The program beside its sounds, as in the build, with the session's bus and
-        # nothing forced: it finds accessibility on because Orca turned it on.
-        game = session.spawn([args.program], "game.log", cwd=os.path.dirname(args.program),
-                             env=dict(session.env, QT_QPA_PLATFORM="xcb"))
-        window = wait_for('the window "VORMAT"', lambda: next(
-            (w for w in session.display.windows(game.pid) if w.name == "VORMAT" and not w.override), None),
-            START_TIMEOUT)
-        player = Player(session, game)
-        player.screen = GameScreen(window, None)
-        # Orca reads the window once it has the focus.
-        wait_for("Orca to read the game's window", lambda: any(
-            "VORMAT" in text for _, text in session.speech.spoken_since(0)), START_TIMEOUT)
-
-        judged, met = play(player)
-        player.new_game()
-        player.menu(1)
-        session.display.tool("xdotool", "key", "Return")
-        try:
-            status = game.wait(HEARD_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure('"Lopeta" did not end the game') from None
-        expect(status == 0, f'"Lopeta" ended the game with status {status}')
-        print(f"screen reader ok: {len(player.heard)} utterances heard, {judged} level(s) judged, {met} met, game over; "
-              f"announcements heard {statistics.median(player.latencies) * 1000:.0f} ms after the key "
-              f"(median), {max(player.latencies) * 1000:.0f} ms at most, of {len(player.latencies)}")
+        player, judged, met = finnish_game(args.program)
+        onsets = player.onsets
+        print(f"Finnish: {len(player.heard)} utterances heard, {judged} level(s) judged, {met} met, game over; "
+              f"announcements {statistics.median(player.latencies) * 1000:.0f} ms after the key (median), "
+              f"{max(player.latencies) * 1000:.0f} ms at most")
+        print("  into the announcement: " + "; ".join([
+            report("new sum", onsets["sum"], SUM_WITHIN), report("new score", onsets["score"], SCORE_WITHIN),
+            report("new target", onsets["target"], TARGET_WITHIN)]), flush=True)
+        for kind, bound in (("sum", SUM_WITHIN), ("score", SCORE_WITHIN), ("target", TARGET_WITHIN)):
+            late = [seconds for seconds in onsets[kind] if seconds > bound]
+            expect(not late, f"the new {kind} began {late} s into its announcement, past {bound} s")
+        english = english_game(args.program)
+        print("English: " + "; ".join([report("new sum", english.onsets["sum"])]), flush=True)
+        late_screen_reader(args.program)
+        print("screen reader ok: Finnish, English, and Orca started after the game")
         return 0
     except OrcaBusy:
         print("Another Orca runs as this user, and Orca starts only as a user's one screen reader: skipped")
         return 77
     except Exception as failure:
         report_failure(failure)
-        with open("screenreader-orca.log", "w") as log:
-            log.write(session.speech.text() if session.speech else "")
-        print(f"Orca's debug output: {os.path.abspath('screenreader-orca.log')}; the game's output:\n"
-              + session.log("game.log"), file=sys.stderr)
-        if session.display.last_shot is not None:
-            session.display.last_shot.save_png("screenreader-failure.png")
         return 1
-    finally:
-        session.close()
 
 
 if __name__ == "__main__":

@@ -2,18 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fi_FI">
 <context>
+    <name>AboutBox</name>
+    <message>
+        <source>Tietoja Vormasta</source>
+        <translation>About Vormat</translation>
+    </message>
+    <message>
+        <source>Vormat</source>
+        <translation>Vormat</translation>
+    </message>
+    <message>
+        <source>Koodaus, grafiikka ja äänet</source>
+        <translation>Code, graphics and sounds</translation>
+    </message>
+    <message>
+        <source>Vormat tiimi</source>
+        <translation>the Vormat team</translation>
+    </message>
+    <message>
+        <source>Ohje. Yritä saada tavoitepistesumma klikkailemalla numeroituja vormia. Jos tavoite arvo ylittyy, pisteesi vähenevät ja kenelläkään ei ole enää hauskaa...</source>
+        <translation>Rules. Try to reach the target sum by clicking the numbered blocks. If you go past the target, your points go down and nobody has fun any more...</translation>
+    </message>
+    <message>
+        <source>SELVÄ!</source>
+        <translation>Got it!</translation>
+    </message>
+</context>
+<context>
     <name>Board</name>
     <message>
         <source>Pelilauta</source>
         <translation>Board</translation>
     </message>
     <message>
-        <source>Rivi %1, sarake %2: %3</source>
-        <translation>Row %1, column %2: %3</translation>
+        <source>%1, rivi %2 sarake %3</source>
+        <translation>%1, row %2 column %3</translation>
     </message>
     <message>
-        <source>Rivi %1, sarake %2: tyhjä</source>
-        <translation>Row %1, column %2: empty</translation>
+        <source>tyhjä</source>
+        <translation>empty</translation>
     </message>
 </context>
 <context>
@@ -34,44 +61,104 @@
         <source>Summa %1</source>
         <translation>Sum %1</translation>
     </message>
+    <message>
+        <source>Tiedosto</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Ohje</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Uusi</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Lopeta</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Tietoja</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>KENTTÄ</source>
+        <translation>LEVEL</translation>
+    </message>
+    <message>
+        <source>TAVOITE</source>
+        <translation>TARGET</translation>
+    </message>
+    <message>
+        <source>SUMMA</source>
+        <translation>SUM</translation>
+    </message>
 </context>
 <context>
     <name>Narration</name>
     <message>
-        <source>Otit %1. Summa %2, tavoite %3.</source>
-        <translation>You took %1. Sum %2, target %3.</translation>
+        <source>miinus %1</source>
+        <translation>minus %1</translation>
+    </message>
+    <message>
+        <source>Uusi peli, pisteet %1, tavoite %2, kenttä %3.</source>
+        <translation>New game, score %1, target %2, level %3.</translation>
+    </message>
+    <message>
+        <source>Tyhjä.</source>
+        <translation>Empty.</translation>
+    </message>
+    <message>
+        <source>Peli päättyi.</source>
+        <translation>Game over.</translation>
+    </message>
+    <message>
+        <source>Summa %1, jäljellä %2.</source>
+        <translation>Sum %1, %2 to go.</translation>
+    </message>
+    <message>
+        <source>Ruutu tyhjä.</source>
+        <translation>Cell empty.</translation>
     </message>
     <message>
         <source>Alla %1.</source>
-        <translation>Beneath it, %1.</translation>
+        <translation>Beneath %1.</translation>
     </message>
     <message>
-        <source>Ruutu on nyt tyhjä.</source>
-        <translation>The cell is empty now.</translation>
+        <source>Osui %1</source>
+        <translation>Hit %1</translation>
     </message>
     <message>
-        <source>Tavoite saavutettu, %1 pistettä lisää: pisteet %2, uusi tavoite %3.</source>
-        <translation>Target met, %1 points more: score %2, new target %3.</translation>
+        <source>Yli %1</source>
+        <translation>Over %1</translation>
     </message>
     <message>
-        <source>Tavoite saavutettu, %1 pistettä lisää: pisteet %2.</source>
-        <translation>Target met, %1 points more: score %2.</translation>
+        <source>Tyhjeni %1</source>
+        <translation>Ran out %1</translation>
     </message>
     <message>
-        <source>Tavoite ylittyi, %1 pistettä pois: pisteet %2, uusi tavoite %3.</source>
-        <translation>Target passed, %1 points off: score %2, new target %3.</translation>
+        <source>tavoite %1, kenttä %2.</source>
+        <translation>target %1, level %2.</translation>
     </message>
     <message>
-        <source>Tavoite ylittyi, %1 pistettä pois: pisteet %2.</source>
-        <translation>Target passed, %1 points off: score %2.</translation>
+        <source>Kohdalla %1.</source>
+        <translation>Cursor on %1.</translation>
     </message>
     <message>
-        <source>Peli päättyi, pisteet %1.</source>
-        <translation>Game over, score %1.</translation>
+        <source>Pisteet %1, kenttä %2, tavoite %3, summa %4.</source>
+        <translation>Score %1, level %2, target %3, sum %4.</translation>
     </message>
     <message>
-        <source>Uusi peli: pisteet %1, tavoite %2.</source>
-        <translation>New game: score %1, target %2.</translation>
+        <source>Reuna.</source>
+        <translation>Edge.</translation>
+    </message>
+    <message>
+        <source>Uusi peli Enter.</source>
+        <translation>New game Enter.</translation>
+    </message>
+    <message>
+        <source>Uusi peli F10 ja Enter.</source>
+        <translation>New game F10 then Enter.</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,8 @@
 // The board: the panel the blocks lie on, which can also be played from the
-// keyboard. The arrow keys move a focus over the nine cells and Space or Return
-// chooses the focused one; assistive technology sees the nine cells, each named by
-// its place and the block on top of it, and never the blocks themselves.
+// keyboard. The arrow keys move a focus over the nine cells, Space or Return
+// chooses the focused one and S asks for the counters; assistive technology sees
+// the nine cells, each named by the block on top of it and its place, and never the
+// blocks themselves.
 #pragma once
 
 #include "platform/panel.h"
@@ -37,8 +38,11 @@ public:
     // brought it: a player with the mouse never sees it.
     bool showsFocus() const;
 
-    // "Rivi 1, sarake 2: 7", or the same place and empty, in the player's language.
+    // "7, rivi 1 sarake 2", or empty and the same place, in the player's language:
+    // the value first, and nothing a screen reader would read out as punctuation.
     QString cellName(Game::Cell cell) const;
+    // "7", or "tyhjä" for an empty cell.
+    QString valueName(Game::Cell cell) const;
 
     // What a press of Space does: the cell is chosen if the board is shown.
     void choose(Game::Cell cell);
@@ -48,6 +52,8 @@ public:
 
 signals:
     void cellChosen(Game::Cell cell);
+    void edgeReached();    // an arrow pressed toward the edge the focus stands at
+    void countersAsked();  // the S key
 
 protected:
     bool event(QEvent *event) override;

@@ -72,15 +72,20 @@ private:
     void createControls();  // the window's definition, in mainwindowdefinition.cpp
     void connectEvents();
 
+    void nameForScreenReaders();
     void takeTop(Game::Cell cell);
     void newGame();
     void showAboutBox();
+    void changeEvent(QEvent *event) override;
 
     void scoreChanged(std::int32_t score) override;
     void levelChanged(std::int32_t level) override;
     void targetChanged(std::int32_t target) override;
     void sumChanged(std::int32_t sum) override;
     void boardChanged() override;
+    void blockTaken(int block, int value) override;
+    void levelEnded(const LevelEnd &end) override;
+    void levelDealt(std::int32_t level, std::int32_t target) override;
     void gameOver() override;
 
     std::unique_ptr<RandomSource> m_random;

@@ -40,8 +40,8 @@ public:
     static QString messageText(const QString &text);
 
     // Every catalogue of messages the program carries (under :/translations) in
-    // the language of locale, where it has one, and otherwise the messages as
-    // written. Start-up uses the user's locale.
+    // Finnish under a Finnish locale and in English under any other, and otherwise
+    // the messages as written. Start-up uses the user's locale.
     static void loadTranslations(const QLocale &locale);
 
     // Tests take the reports here instead of a modal box; an empty hook restores the box.
