@@ -8,8 +8,10 @@
 
 #include <QtTest>
 
+#include <future>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -57,6 +59,12 @@ private slots:
     void playIsMixedOnceAtEveryStepOfTheLife();
     void failedOpenCountsAsPlayedAndIsTriedAgainAtOnce();
     void lateCueIsNotHeardWhenTheDeviceWakes();
+    void clickLaterThanAPlayerLetsPassIsNotHeard_data();
+    void clickLaterThanAPlayerLetsPassIsNotHeard();
+    void stopTakesBackWhatTheDeviceHasQueued_data();
+    void stopTakesBackWhatTheDeviceHasQueued();
+    void workerRunsItsTasksInOrderOnOneThread();
+    void closeApartDoesNotHoldUpTheQueue();
     void lostDeviceGivesWayToANewOne_data();
     void lostDeviceGivesWayToANewOne();
     void heldOutputOpensOnRelease();
@@ -654,6 +662,118 @@ void TstAudioOutput::serverThatCannotPlayKeepsTheOthersOut()
         server.pump(stream, AudioOutput::bufferFrames);
     QCOMPARE(heard(), cueSum);
     QCOMPARE(m_output->state(), AudioOutput::State::Paused);
+}
+
+// Row 5: a click is feedback for the moment the player made it. A device whose sink
+// starts late sounds it a fifth of a second late; half a second late it would be a
+// sound of its own, after the player has moved on, and it counts as played instead.
+void TstAudioOutput::clickLaterThanAPlayerLetsPassIsNotHeard_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("a fifth of a second late: heard") << 200 << true;
+    QTest::newRow("half a second late: not heard") << 500 << false;
+}
+
+void TstAudioOutput::clickLaterThanAPlayerLetsPassIsNotHeard()
+{
+    QFETCH(int, lateMs);
+    QFETCH(bool, heard);
+    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = true;
+    play(m_other);
+    worker().runTasks();
+    pump(1);
+
+    play(m_cue);
+    worker().clock += std::chrono::milliseconds(lateMs);
+    runUntilQuiet();
+    QCOMPARE(this->heard(), heard ? cueSum : 0);
+    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
+    checkQuiet();
+}
+
+// Rows 7, 8: a stop takes back what the stopped cue put in the device's queue, and
+// leaves what another cue put there: the click cut off by a level's end is not heard,
+// the cue still sounding beside it is. A device that cannot write its queue again, or a
+// stop with nothing of the cue queued, takes back nothing.
+void TstAudioOutput::stopTakesBackWhatTheDeviceHasQueued_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("row 7: a server's stream") << true;
+    QTest::newRow("row 8: a device that closes") << false;
+}
+
+void TstAudioOutput::stopTakesBackWhatTheDeviceHasQueued()
+{
+    QFETCH(bool, server);
+    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = server;
+    constexpr std::int16_t quiet = 10;
+    const Mixer::VoiceId beside = addVoice(4 * AudioOutput::bufferFrames, quiet);
+    play(beside);
+    worker().runTasks();
+    pump(1);
+    play(m_cue);
+    worker().runTasks();
+    pump(1);  // where it stands queued, not yet played
+    QCOMPARE(heard(), 2 * AudioOutput::bufferFrames * qint64(quiet) + AudioOutput::bufferFrames * qint64(level));
+
+    m_output->stop(m_cue);
+    QCOMPARE(tasks().size(), std::size_t(server ? 1 : 0));
+    worker().runTasks();
+    const qint64 taken = server ? AudioOutput::bufferFrames * qint64(level) : 0;
+    QCOMPARE(heard(),
+             2 * AudioOutput::bufferFrames * qint64(quiet) + AudioOutput::bufferFrames * qint64(level) - taken);
+    QCOMPARE(m_system->withdrawals, server ? 1 : 0);
+    // Stopped where it stood; stopped again, there is nothing more to take back.
+    QCOMPARE(m_output->mixer().position(m_cue), AudioOutput::bufferFrames);
+    m_output->rewind(m_cue);
+    QVERIFY(tasks().empty());
+
+    runUntilQuiet();
+    QCOMPARE(heard(),
+             4 * AudioOutput::bufferFrames * qint64(quiet) + AudioOutput::bufferFrames * qint64(level) - taken);
+    checkQuiet();
+}
+
+// The output's work runs on one thread of its own, in the order it was asked for,
+// however many plays ask: no thread is started for a play.
+void TstAudioOutput::workerRunsItsTasksInOrderOnOneThread()
+{
+    AudioWorker worker(AudioWorker::Runs::OnItsThread);
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    for (int i = 0; i < 100; ++i) {
+        worker.post([&, i] {
+            order.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+        });
+    }
+    worker.drain();
+    QCOMPARE(order.size(), std::size_t(100));
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(order[std::size_t(i)], i);
+        QCOMPARE(threads[std::size_t(i)], threads.front());
+    }
+    QVERIFY(threads.front() != std::this_thread::get_id());
+}
+
+// A close that never returns, as a hung driver's, runs apart: the tasks after it run.
+void TstAudioOutput::closeApartDoesNotHoldUpTheQueue()
+{
+    AudioWorker worker(AudioWorker::Runs::OnItsThread);
+    std::promise<void> hangEnds;
+    std::promise<void> closeEnded;
+    std::shared_future<void> hang = hangEnds.get_future().share();
+    worker.postApart([hang, &closeEnded] {
+        hang.wait();
+        closeEnded.set_value();
+    });
+    bool ranAfter = false;
+    worker.post([&ranAfter] { ranAfter = true; });
+    worker.drain();
+    QVERIFY(ranAfter);
+    hangEnds.set_value();
+    closeEnded.get_future().wait();
 }
 
 QTEST_APPLESS_MAIN(TstAudioOutput)
