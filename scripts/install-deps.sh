@@ -27,6 +27,9 @@ tests=(
     qt6-wayland weston
     desktop-file-utils appstream
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+    # ALSA's PulseAudio plugin, as a Debian desktop has it: ALSA's default device is the
+    # sound server, and the sound test checks that the game does not play through it
+    libasound2-plugins
     orca at-spi2-core  # the screen reader test: Orca and its accessibility bus (about 115 MB)
 )
 
