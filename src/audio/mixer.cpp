@@ -43,11 +43,13 @@ bool Mixer::takeBack(Voice &voice)
     return true;
 }
 
+// A voice that has played to its end, or was stopped before, is done with: what of it
+// may still be queued is the end of a cue, heard as it was.
 bool Mixer::stop(VoiceId id)
 {
     std::lock_guard lock(m_mutex);
     Voice *voice = find(id);
-    if (!voice)
+    if (!voice || !voice->playing)
         return false;
     voice->playing = false;
     return takeBack(*voice);
@@ -60,6 +62,8 @@ bool Mixer::rewind(VoiceId id)
     if (!voice)
         return false;
     voice->position = 0;
+    if (!voice->playing)
+        return false;
     voice->playing = false;
     return takeBack(*voice);
 }

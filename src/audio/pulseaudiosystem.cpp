@@ -272,7 +272,10 @@ void PulseAudioSystem::Stream::rewriteQueuedSilence()
 
 // A stop: what the server has queued and not yet played is written again as the source
 // gives it again, without the cue stopped since, as far as it stands where the source
-// filled it. The queue stays as long, and what follows it is filled as before.
+// filled it. The queue stays as long, and what follows it is filled as before. Where
+// nothing but the stopped cue was queued, what plays now (the outcome cue that the same
+// handler played) is brought forward over it instead, in the same write: a second
+// rewrite just after would wait for the sink's next block.
 void PulseAudioSystem::Stream::rewriteQueue()
 {
     if (corked || gone)
@@ -282,13 +285,14 @@ void PulseAudioSystem::Stream::rewriteQueue()
     if (frames <= 0)
         return;
     std::int16_t buffer[rewriteFrames];
-    if (source.again(buffer, frames)) {
-        // Sound goes on to the end of the queue: what comes next is written after it.
-        framesSinceSound = 0;
-        recentFrames = -1;
-    } else {
+    if (!source.again(buffer, frames)) {
         framesSinceSound = std::max(framesSinceSound, frames);
+        rewriteQueuedSilence();
+        return;
     }
+    // Sound goes on to the end of the queue: what comes next is written after it.
+    framesSinceSound = 0;
+    recentFrames = -1;
     const std::int64_t ahead = std::int64_t(queued - frames) * std::int64_t(frameBytes);
     pa.stream_write(stream, buffer, std::size_t(frames) * frameBytes, nullptr, ahead, PA_SEEK_RELATIVE_ON_READ);
 }

@@ -252,7 +252,7 @@ void TstMixer::againLeavesOutWhatWasStopped()
     const Mixer::VoiceId beside = mixer.add(constant(150, 10));
     mixer.play(click, now);
     mixer.play(beside, now);
-    std::vector<std::int16_t> out(300);
+    std::vector<std::int16_t> out(2 * Mixer::historyFrames);
     mixer.mix(out.data(), 100, now);
     mixer.mix(out.data(), 100, now);
 
@@ -269,7 +269,14 @@ void TstMixer::againLeavesOutWhatWasStopped()
     QCOMPARE(mixer.position(click), 200);
     QVERIFY(!mixer.stop(click));  // nothing more to take back
 
-    QVERIFY(mixer.rewind(beside));
+    // A voice that has played to its end is done with: its end is heard as it was.
+    QVERIFY(!mixer.rewind(beside));
+    QVERIFY(mixer.again(again.data(), 250));
+    QCOMPARE(again[50], 10);
+    QCOMPARE(mixer.position(beside), 0);
+
+    // After a silence longer than what is kept, nothing of either is left to give again.
+    mixer.mix(out.data(), 2 * Mixer::historyFrames, now);
     QVERIFY(!mixer.again(again.data(), 250));
     QVERIFY(std::all_of(again.begin(), again.end(), [](std::int16_t sample) { return sample == 0; }));
 }

@@ -43,8 +43,8 @@ public:
     // A voice at its end starts again from the start; one that is playing carries on.
     // now: when it was asked to play; lateAfter: how long it may wait to be mixed.
     void play(VoiceId id, Clock::time_point now, Clock::duration lateAfter = waitsForASink);
-    // Both take back what the voice put into the frames mixed so far, so that again()
-    // leaves it out, and return whether there was any.
+    // Both take back what a playing voice put into the frames mixed so far, so that
+    // again() leaves it out, and return whether there was any.
     bool stop(VoiceId id);
     bool rewind(VoiceId id);
     // Every playing voice jumps to its end and stops: what there is no device to play
