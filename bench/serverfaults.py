@@ -6,6 +6,7 @@ private session with a null sink (tests/audio/desktopsound.py), found by the def
 socket as on a player's desktop; the game is cuechild, the output as the game has it.
 
     bench/serverfaults.py [--build-dir DIR] [--no-build] [--cycles N] [--servers pulseaudio,pipewire]
+                          [--hangs-only]
 
 Restart loop:
 Each cycle kills the server (a crash), asks for a cue while it is down, starts it again
@@ -22,6 +23,10 @@ the restart loop above; the server stopped (SIGSTOP) for 12 s with a click early
 stop (whether that click sounded when the server woke is printed too); a server
 without a sink; the sink unloaded while a cue sounds (once one was added); a socket that takes the connection
 and never answers.
+
+Hangs: the stream running, the server stopped (SIGSTOP) for 0.1, 1, 2 and 2.9 s with a
+click at its start; whether the click reached the monitor within 1.5 s of the server's
+waking, that is as late as the hang or more. With --hangs-only, only these.
 """
 
 import argparse
@@ -116,6 +121,28 @@ def stopped(server, game):
     return heard(server, server.loud(), 3)
 
 
+HANGS = (0.1, 1.0, 2.0, 2.9)
+
+
+def hangs(server, game):
+    """For each hang, whether the click made at its start was heard once the server woke."""
+    late = {}
+    for hang in HANGS:
+        game.play()
+        played_out(game)
+        wait_until("the game's stream running", lambda: game.state() == "running", 10)
+        before = server.loud()
+        server.stop()
+        try:
+            game.play()
+            time.sleep(hang)
+        finally:
+            server.cont()
+        late[hang] = heard(server, before, 1.5)
+        played_out(game)
+    return late
+
+
 def sink_unloaded(server, game):
     before = server.loud()
     game.play()
@@ -123,17 +150,22 @@ def sink_unloaded(server, game):
     server.remove_sink()
 
 
-def run(server_name, cuechild, cycles):
+def run(server_name, cuechild, cycles, hangs_only=False):
     kind = desktopsound.SERVERS[server_name]
     session = desktopsound.Session()
     counts = {who: {"asked": 0, "heard": 0, "streams": 0} for who in ("game", "paplay")}
     idles = {}
+    late = None
     try:
         session.start_bus()
         server = kind(session)
         server.start()
         server.record()
         game = Child(session, cuechild)
+        heard_after = hangs(server, game)
+        if hangs_only:
+            game.end()
+            return counts, idles, late, heard_after
         cue = os.path.join(tempfile.mkdtemp(dir=session.home), "cue.wav")
         write_cue(cue)
         for number in range(2 * cycles):
@@ -155,7 +187,7 @@ def run(server_name, cuechild, cycles):
         game.end()
     finally:
         session.close()
-    return counts, idles, late
+    return counts, idles, late, heard_after
 
 
 def build(build_dir):
@@ -171,6 +203,7 @@ def main():
     parser.add_argument("--no-build", action="store_true", help="use the build as it is")
     parser.add_argument("--cycles", type=int, default=10)
     parser.add_argument("--servers", default="pulseaudio,pipewire")
+    parser.add_argument("--hangs-only", action="store_true")
     args = parser.parse_args()
     if not args.no_build:
         build(args.build_dir)
@@ -179,13 +212,22 @@ def main():
     results = {}
     for name in args.servers.split(","):
         try:
-            results[name] = run(name, cuechild, args.cycles)
+            results[name] = run(name, cuechild, args.cycles, args.hangs_only)
         except desktopsound.Failure as error:
             print(f"serverfaults {name}: {error}", file=sys.stderr)
             failed = True
+    print("| A click at the start of a server's hang, the stream running: heard once it woke | "
+          + " | ".join(desktopsound.SERVERS[name].name for name in results) + " |")
+    print("|---|" + "---|" * len(results))
+    for hang in HANGS:
+        print(f"| a {hang:g} s hang | " + " | ".join(
+            "heard, at least as late" if r[3][hang] else "not heard" for r in results.values()) + " |")
+    print()
+    if args.hangs_only:
+        return 1 if failed else 0
     print("| Restart loop | cycles each | game heard / asked | paplay heard / asked | game's most streams in a cycle |")
     print("|---|---:|---:|---:|---:|")
-    for name, (counts, _, _) in results.items():
+    for name, (counts, *_) in results.items():
         game, other = counts["game"], counts["paplay"]
         print(f"| {desktopsound.SERVERS[name].name} | {args.cycles} | {game['heard']} / {game['asked']} | "
               f"{other['heard']} / {other['asked']} | {game['streams']} |")
@@ -194,9 +236,9 @@ def main():
     print("|---|" + "---:|" * len(results))
     faults = next(iter(results.values()))[1] if results else {}
     for fault in faults:
-        print(f"| {fault} | " + " | ".join(idles[fault] for _, idles, _ in results.values()) + " |")
+        print(f"| {fault} | " + " | ".join(r[1][fault] for r in results.values()) + " |")
     print("| the click made early in a 12 s stop sounded when the server woke | "
-          + " | ".join("yes" if late else "no" for *_, late in results.values()) + " |")
+          + " | ".join("yes" if r[2] else "no" for r in results.values()) + " |")
     return 1 if failed else 0
 
 

@@ -5,7 +5,7 @@ null sink (tests/audio/desktopsound.py), found by the default socket, with no
 SDL_AUDIODRIVER and no PULSE_SERVER. Prints a table, side by side with the floor:
 
     bench/servers.py [--build-dir DIR] [--no-build] [--runs N] [--servers pulseaudio,pipewire]
-                     [--only clicks,memory,idle,quit] [--results FILE]
+                     [--only clicks,memory,idle,quit,threads] [--results FILE]
 
   clicks  play call to the cue's first sample at the sink's monitor, the device running
           and after 1.5 s of silence (bench_clicktomonitor), against a bare libpulse
@@ -18,7 +18,9 @@ SDL_AUDIODRIVER and no PULSE_SERVER. Prints a table, side by side with the floor
   idle    10 s with a game in progress, nothing sounding: wake-ups (context switches)
           and CPU time of every thread, against the floor;
   quit    "Lopeta" and the close button, silent and while the start cue sounds: the
-          trigger to the process gone (bench/measure.py's quit).
+          trigger to the process gone (bench/measure.py's quit);
+  threads the threads the game's output starts in 40 clicks at a person's pace (one each
+          150 ms) with its stream running: cuechild under strace (clone and clone3).
 The X figures need Xvfb and xact; what is missing is skipped and said so. --results
 writes the table, with how each figure is taken, to FILE. A figure that fails is
 said so and left out; the others are still taken and printed.
@@ -26,6 +28,7 @@ said so and left out; the others are still taken and printed.
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -69,6 +72,10 @@ How each figure is taken:
   A thread that woke is named with its wake-ups.
 - Quit: as in the main table (`xact` stamps the trigger, the unmapping and the process's end),
   with the server's session in place of SDL's dummy driver.
+- Threads: `strace -f -e trace=clone,clone3 -ttt` on cuechild (the tests' child, which plays
+  its cue through the game's output on each line "play"); once its first cue has opened the
+  stream and the output runs, 40 plays 150 ms apart, and the clone calls stamped between the
+  first and the last (strace itself needs `scripts/install-deps.sh strace`).
 """
 
 
@@ -76,7 +83,7 @@ def build(build_dir):
     subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DVORMAT_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j", "2", "--target", "vormat", "floor", "firstframe",
-                    "execstamp", "xact", "bench_clicktomonitor"], check=True, stdout=subprocess.DEVNULL)
+                    "execstamp", "xact", "bench_clicktomonitor", "cuechild"], check=True, stdout=subprocess.DEVNULL)
 
 
 def program_env(session):
@@ -181,6 +188,37 @@ def idle(bench, args, session):
     return results
 
 
+def threads(bench, args, session):
+    if not shutil.which("strace"):
+        log("threads: no strace, skipped (scripts/install-deps.sh strace)")
+        return []
+    counts = []
+    for run in range(args.runs):
+        trace = os.path.join(session.home, f"clone-{run}.trace")
+        child = desktopsound.Child(session, bench.tool("cuechild"),
+                                   wrapper=("strace", "-f", "-qq", "-ttt", "-e", "trace=clone,clone3", "-o", trace))
+        child.play()
+        desktopsound.wait_until("the game's output running", lambda: child.state() == "running", 20)
+        first = time.time()
+        for _ in range(40):
+            child.play()
+            time.sleep(0.15)
+        last = time.time()
+        state = child.state()
+        child.end()
+        if state != "running":
+            raise Failure(f"threads: the output was {state} after the 40th click, not running")
+        started = 0
+        with open(trace) as lines:
+            for line in lines:
+                parts = line.split()
+                if len(parts) > 2 and parts[2].startswith(("clone(", "clone3(")) and first <= float(parts[1]) <= last:
+                    started += 1
+        counts.append(started)
+    log(f"threads: started in 40 clicks, each run: {counts}")
+    return counts
+
+
 def quit_times(bench, server):
     bench.drivers = lambda: iter([(server, {})])
     return measure.quit(bench)
@@ -252,6 +290,14 @@ def table(results, args):
                        f"{median([r['cpu_ms_exact'] for r in i['vormat']]):.2f} ms | "
                        f"{median([r['switches'] for r in i['floor']]):.0f} | {names} | {verdict(max(switches) == 0)} |")
         out.append("")
+    if any(r.get("threads") for r in results.values()):
+        out += ["| Threads started by 40 clicks, stream running | runs | each run | goal: at most 2 |",
+                "|---|---:|---|---|"]
+        for server in servers:
+            t = results[server].get("threads")
+            if t:
+                out.append(f"| {NAMES[server]} | {len(t)} | {', '.join(map(str, t))} | {verdict(max(t) <= 2)} |")
+        out.append("")
     if any(r.get("quit") for r in results.values()):
         out += ["| Quit: trigger → process gone | median | max | goal: max ≤ 200 ms |", "|---|---:|---:|---|"]
         for server in servers:
@@ -307,7 +353,8 @@ def main():
                     if section == "quit":
                         results[server]["quit"] = quit_times(bench, server)
                     else:
-                        results[server][section] = (idle(bench, args, session) if section == "idle"
+                        results[server][section] = (globals()[section](bench, args, session)
+                                                    if section in ("idle", "threads")
                                                     else globals()[section](bench, args))
                 except (Failure, desktopsound.Failure) as error:
                     log(f"bench {server} {section}: {error}; the other figures are kept")

@@ -33,6 +33,9 @@ tests=(
     gnome-shell xwayland kwin-x11 kwin-wayland kwin-style-breeze fonts-cantarell fonts-noto-core
     desktop-file-utils appstream
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+    # ALSA's PulseAudio plugin, as a Debian desktop has it: ALSA's default device is the
+    # sound server, and the sound test checks that the game does not play through it
+    libasound2-plugins
     orca at-spi2-core  # the screen reader test: Orca and its accessibility bus (about 115 MB)
     espeak-ng speech-dispatcher-espeak-ng  # and the voice it speaks with, whose timing it measures
     locales  # the player's locale, which the screen reader test compiles for its session

@@ -16,9 +16,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(programIcon());
 
     // The one output every cue plays through, never destroyed: its threads may still
-    // run at exit (see desktopaudio.h). It is held until the window's first frame is
-    // on the screen: bringing up the sound system would compete with painting it.
-    // What plays meanwhile waits, playing, for the device.
+    // run at exit (see desktopaudio.h). Its work is held until the window's first frame
+    // is on the screen: bringing up the sound system would compete with painting it.
+    // What plays meanwhile waits, playing, for the device, as long as a slow sink takes.
     AudioOutput &audio = desktopAudioOutput();
     audio.hold();
 

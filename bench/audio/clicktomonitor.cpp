@@ -8,7 +8,8 @@
 //
 //   bench_clicktomonitor game|floor [plays while running] [plays after a silence] [quiet]
 //
-// game:  the cue plays through the game's output (MediaPlayer, AudioOutput::instance()).
+// game:  the cue plays through the game's output (MediaPlayer, desktopAudioOutput()),
+//        called outside an event loop: a play is brought forward at once.
 // floor: a bare libpulse playback stream of the same format and buffer (256 frames),
 //        written from its request callback; corked through the silence and uncorked to
 //        play, as a client that pauses can do at best.

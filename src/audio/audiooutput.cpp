@@ -1,25 +1,33 @@
 // The one output device that all cues mix into.
 //
 // Locks, always taken in this order: the sound system's device lock (held around the
-// callback), then m_mutex, then the mixer's own. The system is never called with
-// m_mutex held, except to post a task or to read the clock.
+// callback), then m_mutex, then the mixer's own. The systems are never called with
+// m_mutex held.
 #include "audio/audiooutput.h"
 
+#include <QObject>
+#include <QThread>
+#include <QtGlobal>
+
 #include <algorithm>
-#include <cassert>
 #include <utility>
+
+static_assert(AudioSystem::historyFrames <= Mixer::historyFrames, "a device asks again for what the mixer keeps");
 
 // One device from open to close, owned by the output until its close has returned.
 struct AudioOutput::Device final : AudioSystem::Source
 {
-    explicit Device(AudioOutput &output)
+    Device(AudioOutput &output, AudioSystem &system)
         : output(output)
+        , system(system)
     {
     }
     bool fill(std::int16_t *out, int frames) override;
+    bool again(std::int16_t *out, int frames) override;
     void lost() override;
 
     AudioOutput &output;
+    AudioSystem &system;  // the one that gave it
     AudioSystem::DeviceId id = 0;
     AudioSystem::Traits traits;  // set before it first calls back
     // Whether it is the output's device: from when its open is taken in until it is
@@ -27,28 +35,32 @@ struct AudioOutput::Device final : AudioSystem::Source
     std::atomic<bool> live{false};
     // Its system reported it lost, maybe before its open was taken in. Under m_mutex.
     bool reportedLost = false;
-    // The next device left open after this one. Under m_mutex.
-    Device *nextLeftOpen = nullptr;
     // When it last called back, or was last resumed.
     std::atomic<Clock::rep> lastCallback{0};
     // Only the callback touches this.
     int silentBuffers = 0;
 };
 
-AudioOutput::AudioOutput(AudioSystem &system)
-    : m_system(system)
+AudioOutput::AudioOutput(std::vector<AudioSystem *> systems, AudioWorker::Runs runs)
+    : m_systems(std::move(systems))
+    , m_handlers(std::make_unique<QObject>())
+    , m_worker(runs)
 {
 }
 
 AudioOutput::~AudioOutput()
 {
+    // What was posted runs first, then the device still the output's is closed: after
+    // that nothing calls back. A close running apart is waited for.
+    m_worker.drain();
     if (Device *device = m_life.device()) {
-        m_system.close(device->id);
+        device->system.close(device->id);
         delete device;
     }
-    for (Device *device = m_life.leftOpen(); device;) {
-        m_system.close(device->id);
-        delete std::exchange(device, device->nextLeftOpen);
+    m_worker.drain();
+    if (m_worker.tasks.empty()) {
+        std::unique_lock lock(m_mutex);
+        m_closed.wait(lock, [this] { return !m_life.closing(); });
     }
 }
 
@@ -56,22 +68,27 @@ void AudioOutput::play(Mixer::VoiceId voice)
 {
     // The voice is set playing first: should the output find it has no device, it
     // then finishes this voice along with the others.
-    const Clock::time_point now = m_system.now();
-    m_mixer.play(voice, now);
+    const Clock::time_point now = m_worker.now();
+    m_mixer.play(voice, now, m_worker.held() ? startUpLateAfter : feedbackLateAfter);
     std::unique_lock lock(m_mutex);
     carryOut(lock, m_life.play(m_mixer.anyPlaying(), now));
 }
 
-void AudioOutput::hold()
+// Only a cue that sounded in what the device may still have queued is taken back.
+void AudioOutput::stop(Mixer::VoiceId voice)
 {
-    std::lock_guard lock(m_mutex);
-    m_life.hold();
+    if (!m_mixer.stop(voice))
+        return;
+    std::unique_lock lock(m_mutex);
+    carryOut(lock, m_life.stop());
 }
 
-void AudioOutput::release()
+void AudioOutput::rewind(Mixer::VoiceId voice)
 {
+    if (!m_mixer.rewind(voice))
+        return;
     std::unique_lock lock(m_mutex);
-    carryOut(lock, m_life.release());
+    carryOut(lock, m_life.stop());
 }
 
 AudioOutput::State AudioOutput::state() const
@@ -80,7 +97,6 @@ AudioOutput::State AudioOutput::state() const
     switch (m_life.phase()) {
     case Life::Phase::Closed:
         return State::Closed;
-    case Life::Phase::OpenHeld:
     case Life::Phase::Opening:
     case Life::Phase::OpenAfterClose:
         return State::Opening;
@@ -98,64 +114,90 @@ bool AudioOutput::isClosing() const
     return m_life.closing();
 }
 
-// A post that fails is an event of its own, carried out here too; what follows one is
-// only ever done under m_mutex (rows 24 to 28), so the lock is let go once, at the end.
+// Posting cannot fail: the worker's thread is there for as long as the output. A task
+// that works on a device takes only its id and system, as by the time it runs the device
+// may be lost, closed and gone; the system then does nothing.
 void AudioOutput::carryOut(std::unique_lock<std::mutex> &lock, Life::Then then)
 {
     if (Device *const device = then.close) {
         // The close takes m_mutex before it counts itself done, so it cannot come first.
-        if (!m_system.post([this, device] { closeDevice(device); }))
-            carryOut(lock, m_life.closeNotPosted(*device));
+        m_worker.postApart([this, device] { closeDevice(device); });
     }
-    if (then.open && !m_system.post([this] { openDevice(); }))
-        carryOut(lock, m_life.openNotPosted());
-    if (then.resume) {
-        // Only the id: the device may be lost, closed and gone by the time this runs.
-        const AudioSystem::DeviceId id = then.resume->id;
-        if (!m_system.post([this, id] { m_system.resume(id); }))
-            carryOut(lock, m_life.resumeNotPosted());
+    if (then.open)
+        m_worker.post([this] { openDevice(); });
+    if (Device *const device = then.resume) {
+        m_worker.post([&system = device->system, id = device->id] { system.resume(id); });
     }
-    if (then.bringForward) {
-        // Row 26: the play is mixed by the next callback all the same.
-        const AudioSystem::DeviceId id = then.bringForward->id;
-        m_system.post([this, id] { m_system.bringForward(id); });
+    if (Device *const device = then.withdraw) {
+        m_worker.post([&system = device->system, id = device->id] { system.withdraw(id); });
     }
+    if (then.bringForward)
+        bringForwardAfterHandler(*then.bringForward);
     if (then.finishAll)
         m_mixer.finishAll();
 
     if (!then.pause && !then.start && !then.openAgain)
         return;
-    // Only the ids: once m_mutex is let go, a device may be lost, closed and gone.
+    AudioSystem *const pauseOn = then.pause ? &then.pause->system : nullptr;
     const AudioSystem::DeviceId pause = then.pause ? then.pause->id : 0;
+    AudioSystem *const startOn = then.start ? &then.start->system : nullptr;
     const AudioSystem::DeviceId start = then.start ? then.start->id : 0;
     lock.unlock();
     // Still inside the device's callback, so the device lock keeps a resume from
     // overtaking the pause.
-    if (pause != 0)
-        m_system.pause(pause);
+    if (pauseOn)
+        pauseOn->pause(pause);
     // Should the device be lost and closed meanwhile, this does nothing.
-    if (start != 0)
-        m_system.resume(start);
+    if (startOn)
+        startOn->resume(start);
     if (then.openAgain)
         openDevice();
 }
 
+// An event handler that plays a cue may stop another, or the same one, before it
+// returns: the level's end cuts the click off. Brought forward at once, the click would
+// be written where the server plays next, and part of it heard before the stop could
+// take it back; brought forward once the handler has returned, the stop has come first.
+// Outside an event loop (tools, tests stepping the worker) there is no handler to wait
+// for.
+void AudioOutput::bringForwardAfterHandler(Device &device)
+{
+    auto task = [&system = device.system, id = device.id] { system.bringForward(id); };
+    QThread *const here = QThread::currentThread();
+    if (here->loopLevel() == 0 || here != m_handlers->thread()) {
+        m_worker.post(task);
+        return;
+    }
+    QMetaObject::invokeMethod(
+            m_handlers.get(), [this, task] { m_worker.post(task); }, Qt::QueuedConnection);
+}
+
 void AudioOutput::openDevice()
 {
-    auto device = std::make_unique<Device>(*this);
     unsigned closedBefore;
     {
         std::lock_guard lock(m_mutex);
         closedBefore = m_life.closed();
     }
-    device->id = m_system.open(*device);
-    if (device->id != 0)
-        device->traits = m_system.traits(device->id);
+    // The first system that gives a device; one that is there and gives none ends the
+    // search (its sound server has no sink, or does not answer).
+    std::unique_ptr<Device> device;
+    for (AudioSystem *system : m_systems) {
+        auto candidate = std::make_unique<Device>(*this, *system);
+        candidate->id = system->open(*candidate);
+        if (candidate->id != 0) {
+            candidate->traits = system->traits(candidate->id);
+            device = std::move(candidate);
+            break;
+        }
+        if (system->presentAtLastOpen())
+            break;
+    }
 
     std::unique_lock lock(m_mutex);
-    if (device->id != 0) {
+    if (device) {
         Device &given = *device.release();  // the output's from now on
-        carryOut(lock, m_life.openGives(given, m_system.now()));
+        carryOut(lock, m_life.openGives(given, m_worker.now()));
     } else {
         // Drivers with a single output (SDL's dummy and disk drivers among them) refuse
         // a new device while the last one is still closing.
@@ -165,22 +207,23 @@ void AudioOutput::openDevice()
 
 void AudioOutput::closeDevice(Device *device)
 {
-    m_system.close(device->id);
+    device->system.close(device->id);
     delete device;
 
     std::unique_lock lock(m_mutex);
     carryOut(lock, m_life.deviceClosed());
+    m_closed.notify_all();
 }
 
 bool AudioOutput::Device::fill(std::int16_t *out, int frames)
 {
     bool sounded = false;
     if (live) {
-        const Clock::time_point now = output.m_system.now();
+        const Clock::time_point now = output.m_worker.now();
         lastCallback = now.time_since_epoch().count();
         sounded = output.m_mixer.mix(out, frames, now);
         silentBuffers = sounded ? 0 : silentBuffers + 1;
-        const bool gone = output.m_system.lost(id);
+        const bool gone = system.lost(id);
         if (gone || silentBuffers >= idleBuffers) {
             silentBuffers = 0;
             std::unique_lock lock(output.m_mutex);
@@ -193,6 +236,14 @@ bool AudioOutput::Device::fill(std::int16_t *out, int frames)
     if (const MixObserver observer = output.m_observer.load(std::memory_order_relaxed))
         observer(sounded, !live);
     return sounded;
+}
+
+bool AudioOutput::Device::again(std::int16_t *out, int frames)
+{
+    if (live)
+        return output.m_mixer.again(out, frames);
+    std::fill_n(out, frames, std::int16_t(0));
+    return false;
 }
 
 void AudioOutput::Device::lost()
@@ -208,41 +259,29 @@ void AudioOutput::Device::lost()
 // retired device never mixes again, so no voice is mixed by two devices (but for one
 // buffer from a stalled device that wakes just as it is given up).
 
-auto AudioOutput::Life::release() -> Then
-{
-    m_held = false;
-    // Row 3.
-    if (m_phase != Phase::OpenHeld)
-        return {};
-    // Row 2.
-    m_phase = Phase::Opening;
-    return {.open = true};
-}
-
 auto AudioOutput::Life::play(bool playing, Clock::time_point now) -> Then
 {
     switch (m_phase) {
     case Phase::Closed:
-        // Rows 4 and 5.
+        // Row 1.
         return beginOpen({});
-    case Phase::OpenHeld:
     case Phase::Opening:
     case Phase::OpenAfterClose:
-        // Row 6.
+        // Row 2.
         return {};
     case Phase::Running: {
-        // Row 7.
+        // Row 3.
         const Clock::time_point last{Clock::duration(m_device->lastCallback.load())};
         if (!m_device->traits.reportsLoss && now - last > stallAfter)
             return lost(*m_device, playing);
-        // Row 8.
+        // Row 4.
         if (m_device->traits.bringsForward)
             return {.bringForward = m_device};
-        // Row 9.
+        // Row 5.
         return {};
     }
     case Phase::Paused:
-        // Row 10.
+        // Row 6.
         m_phase = Phase::Running;
         m_device->lastCallback = now.time_since_epoch().count();
         return {.resume = m_device};
@@ -250,15 +289,24 @@ auto AudioOutput::Life::play(bool playing, Clock::time_point now) -> Then
     return {};
 }
 
+auto AudioOutput::Life::stop() -> Then
+{
+    // Row 7.
+    if (m_phase == Phase::Running && m_device->traits.bringsForward)
+        return {.withdraw = m_device};
+    // Row 8.
+    return {};
+}
+
 auto AudioOutput::Life::openGives(Device &device, Clock::time_point now) -> Then
 {
-    assert(in({Phase::Opening}));
-    // Row 11: its server ended it as it was made; no sound to be had from it.
+    expect({Phase::Opening}, "openGives");
+    // Row 9: its server ended it as it was made; no sound to be had from it.
     if (device.reportedLost) {
         ++m_closing;
         return failOpen({.close = &device});
     }
-    // Row 12.
+    // Row 10.
     m_phase = Phase::Running;
     m_device = &device;
     device.live = true;
@@ -268,108 +316,71 @@ auto AudioOutput::Life::openGives(Device &device, Clock::time_point now) -> Then
 
 auto AudioOutput::Life::openRefused(unsigned closedBefore) -> Then
 {
-    assert(in({Phase::Opening}));
-    // Row 13.
+    expect({Phase::Opening}, "openRefused");
+    // Row 11.
     if (m_closing > 0) {
         m_phase = Phase::OpenAfterClose;
         return {};
     }
-    // Row 14.
+    // Row 12.
     if (m_closed != closedBefore)
         return {.openAgain = true};
-    // Row 15.
+    // Row 13.
     return failOpen({});
 }
 
 auto AudioOutput::Life::deviceClosed() -> Then
 {
-    assert(m_closing > 0);
+    if (m_closing <= 0)
+        qFatal("audio output: a device closed that was never retired");
     --m_closing;
     ++m_closed;
-    // Row 17.
+    // Row 15.
     if (m_phase != Phase::OpenAfterClose || m_closing > 0)
         return {};
-    // Row 16.
+    // Row 14.
     m_phase = Phase::Opening;
     return {.open = true};
 }
 
 auto AudioOutput::Life::lost(Device &device, bool playing) -> Then
 {
-    // Row 23.
+    // Row 21.
     if (!device.live)
         return {};
-    assert(in({Phase::Running, Phase::Paused}));
-    // Rows 18 and 19.
+    expect({Phase::Running, Phase::Paused}, "lost");
+    // Rows 16 and 17.
     const Then then = retire(device);
     return playing ? beginOpen(then) : then;
 }
 
 auto AudioOutput::Life::quiet(Device &device, bool playing) -> Then
 {
-    // Row 23.
+    // Row 21.
     if (!device.live)
         return {};
-    assert(in({Phase::Running}));
-    // Row 20.
+    expect({Phase::Running}, "quiet");
+    // Row 18.
     if (playing)
         return {};
-    // Row 22.
+    // Row 20.
     if (!device.traits.pauses)
         return retire(device);
-    // Row 21.
+    // Row 19.
     m_phase = Phase::Paused;
     return {.pause = &device};
 }
 
-auto AudioOutput::Life::openNotPosted() -> Then
+void AudioOutput::Life::expect(std::initializer_list<Phase> phases, const char *event) const
 {
-    assert(in({Phase::Opening}));
-    // Row 24.
-    return failOpen({});
-}
-
-auto AudioOutput::Life::resumeNotPosted() -> Then
-{
-    assert(in({Phase::Running}));
-    // Row 25.
-    m_phase = Phase::Paused;
-    return {.finishAll = true};
-}
-
-// The device is left open rather than closed here, which from its own callback would
-// wait for itself. Unless it is lost or another device is on its way, it stays the
-// output's, so that a driver with a single output still plays; it is given up again
-// later. Otherwise it stays open until the output's end.
-auto AudioOutput::Life::closeNotPosted(Device &device) -> Then
-{
-    assert(in({Phase::Closed, Phase::OpenHeld, Phase::Opening}));
-    --m_closing;
-    // Row 27.
-    if (m_phase == Phase::Closed && !device.reportedLost) {
-        m_phase = Phase::Running;
-        m_device = &device;
-        device.live = true;
-        return {};
-    }
-    // Row 28.
-    device.nextLeftOpen = std::exchange(m_leftOpen, &device);
-    return {};
-}
-
-bool AudioOutput::Life::in(std::initializer_list<Phase> phases) const
-{
-    return std::ranges::find(phases, m_phase) != phases.end();
+    if (std::ranges::find(phases, m_phase) == phases.end())
+        qFatal("audio output: %s in phase %d, which none of its rows allows", event, int(m_phase));
 }
 
 auto AudioOutput::Life::beginOpen(Then then) -> Then
 {
-    if (m_held) {
-        m_phase = Phase::OpenHeld;
-    } else {
-        m_phase = Phase::Opening;
-        then.open = true;
-    }
+    m_phase = Phase::Opening;
+    then.open = true;
     return then;
 }
 

@@ -6,7 +6,7 @@
 #include "audio/audiooutput.h"
 #include "platform/error.h"
 
-// The player's voice in the mixer, removed from it when the last owner lets go.
+// The player's voice in the mixer while it is open, removed from it on close.
 struct MediaPlayer::Voice
 {
     Voice(Mixer &mixer, Mixer::VoiceId id)
@@ -51,7 +51,7 @@ void MediaPlayer::open()
     close();
     std::shared_ptr<const Sound> sound = decodeWave(m_fileName);
     Mixer &mixer = m_output.mixer();
-    m_voice = std::make_shared<Voice>(mixer, mixer.add(std::move(sound)));
+    m_voice = std::make_unique<Voice>(mixer, mixer.add(std::move(sound)));
 }
 
 void MediaPlayer::play()
@@ -61,14 +61,12 @@ void MediaPlayer::play()
 
 void MediaPlayer::stop()
 {
-    const Voice &voice = openVoice();
-    voice.mixer.stop(voice.id);
+    m_output.stop(openVoice().id);
 }
 
 void MediaPlayer::rewind()
 {
-    const Voice &voice = openVoice();
-    voice.mixer.rewind(voice.id);
+    m_output.rewind(openVoice().id);
 }
 
 void MediaPlayer::close()

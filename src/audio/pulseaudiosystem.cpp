@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -22,9 +20,8 @@ constexpr pa_usec_t answerWithin = 1'000'000;
 
 constexpr std::size_t frameBytes = sizeof(std::int16_t);
 
-// The most a play brought forward rewrites of what is queued ahead of it: 43 ms, more
-// than any server we know queues for a stream that asks for 10.7 ms.
-constexpr int rewriteFrames = 8 * AudioSystem::bufferFrames;
+// The most a play brought forward, or a stop, rewrites of what is queued.
+constexpr int rewriteFrames = AudioSystem::historyFrames;
 
 class MainloopLock
 {
@@ -93,7 +90,9 @@ struct PulseAudioSystem::Stream
     static void answered(pa_stream *stream, int success, void *userdata);
     void write(std::size_t bytes);
     void writeAsked();
+    int queued() const;
     void rewriteQueuedSilence();
+    void rewriteQueue();
     void fill(std::int16_t *buffer, int frames);
     void fail();
     void done(pa_operation *operation) const
@@ -115,6 +114,9 @@ struct PulseAudioSystem::Stream
     int queuedFrames = 2 * bufferFrames;  // the most the server keeps queued, as granted
                                           // (where its timing is not known)
     int framesSinceSound = 0;             // written since the last buffer that sounded
+    // Of what was written last, how much the source would fill again as it was written:
+    // none of what a play brought forward moved.
+    int alignedFrames = 0;
     // The sound written since the last silence, while it is short enough to be written
     // again, earlier: a play that a request filled before it could be brought forward.
     std::array<std::int16_t, rewriteFrames> recentSound{};
@@ -178,6 +180,7 @@ void PulseAudioSystem::Stream::answered(pa_stream *, int success, void *userdata
 
 void PulseAudioSystem::Stream::fill(std::int16_t *buffer, int frames)
 {
+    alignedFrames = std::min(alignedFrames + frames, rewriteFrames);
     if (!source.fill(buffer, frames)) {
         framesSinceSound += frames;
         return;
@@ -231,15 +234,22 @@ void PulseAudioSystem::Stream::writeAsked()
 // behind silence, that sound is written again at the start of the silence, and the
 // source fills on after it. The queue stays as long, so the server asks for the rest as
 // before.
+// What the server has queued ahead of its read index, as its answer to the timing
+// request tells, or as much as it was granted.
+int PulseAudioSystem::Stream::queued() const
+{
+    if (const pa_timing_info *timing = pa.stream_get_timing_info(stream);
+        timing && !timing->read_index_corrupt && !timing->write_index_corrupt)
+        return int(std::clamp<std::int64_t>((timing->write_index - timing->read_index) / std::int64_t(frameBytes), 0,
+                                            std::numeric_limits<int>::max()));
+    return queuedFrames;
+}
+
 void PulseAudioSystem::Stream::rewriteQueuedSilence()
 {
     if (corked || gone)
         return;
-    int queued = queuedFrames;
-    if (const pa_timing_info *timing = pa.stream_get_timing_info(stream);
-        timing && !timing->read_index_corrupt && !timing->write_index_corrupt)
-        queued = int(std::clamp<std::int64_t>((timing->write_index - timing->read_index) / std::int64_t(frameBytes), 0,
-                                              std::numeric_limits<int>::max()));
+    const int queued = this->queued();
     // Written again first: the play's sound already queued behind silence.
     const int again = framesSinceSound == 0 && recentFrames > 0 ? recentFrames : 0;
     const int silent = again > 0 ? std::min(silenceBefore, queued - again) : std::min(framesSinceSound, queued);
@@ -254,8 +264,37 @@ void PulseAudioSystem::Stream::rewriteQueuedSilence()
         if (corked || gone)
             return;
     }
+    // What stands before it was moved, or is no longer where the source filled it.
+    alignedFrames = frames;
     const std::int64_t soundAhead = std::int64_t(queued - again - silent) * std::int64_t(frameBytes);
     pa.stream_write(stream, buffer, std::size_t(frames) * frameBytes, nullptr, soundAhead, PA_SEEK_RELATIVE_ON_READ);
+}
+
+// A stop: what the server has queued and not yet played is written again as the source
+// gives it again, without the cue stopped since, as far as it stands where the source
+// filled it. The queue stays as long, and what follows it is filled as before. Where
+// nothing but the stopped cue was queued, what plays now (the outcome cue that the same
+// handler played) is brought forward over it instead, in the same write: a second
+// rewrite just after would wait for the sink's next block.
+void PulseAudioSystem::Stream::rewriteQueue()
+{
+    if (corked || gone)
+        return;
+    const int queued = this->queued();
+    const int frames = std::min(queued, alignedFrames);
+    if (frames <= 0)
+        return;
+    std::int16_t buffer[rewriteFrames];
+    if (!source.again(buffer, frames)) {
+        framesSinceSound = std::max(framesSinceSound, frames);
+        rewriteQueuedSilence();
+        return;
+    }
+    // Sound goes on to the end of the queue: what comes next is written after it.
+    framesSinceSound = 0;
+    recentFrames = -1;
+    const std::int64_t ahead = std::int64_t(queued - frames) * std::int64_t(frameBytes);
+    pa.stream_write(stream, buffer, std::size_t(frames) * frameBytes, nullptr, ahead, PA_SEEK_RELATIVE_ON_READ);
 }
 
 PulseAudioSystem::PulseAudioSystem() = default;
@@ -371,6 +410,17 @@ void PulseAudioSystem::bringForward(DeviceId device)
             pa.stream_update_timing_info(stream->stream, &Stream::answered<&Stream::rewriteQueuedSilence>, stream));
 }
 
+// Once the server has answered, for the same reason as a resume.
+void PulseAudioSystem::withdraw(DeviceId device)
+{
+    const PulseLibrary &pa = *PulseLibrary::get();
+    MainloopLock lock(pa, m_mainloop);
+    Stream *const stream = find(device);
+    if (!stream || stream->gone || stream->corked)
+        return;
+    stream->done(pa.stream_update_timing_info(stream->stream, &Stream::answered<&Stream::rewriteQueue>, stream));
+}
+
 // From the source's fill, so under the lock already.
 void PulseAudioSystem::pause(DeviceId device)
 {
@@ -382,6 +432,7 @@ void PulseAudioSystem::pause(DeviceId device)
     stream->done(pa.stream_cork(stream->stream, 1, nullptr, nullptr));
     // What is queued is silence: dropped, so that a resume is heard at once.
     stream->done(pa.stream_flush(stream->stream, nullptr, nullptr));
+    stream->alignedFrames = 0;
 }
 
 void PulseAudioSystem::close(DeviceId device)
@@ -395,19 +446,4 @@ bool PulseAudioSystem::lost(DeviceId device)
 {
     const Stream *const stream = find(device);
     return !stream || stream->gone;
-}
-
-bool PulseAudioSystem::post(std::function<void()> task)
-{
-    try {
-        std::thread(std::move(task)).detach();
-        return true;
-    } catch (const std::system_error &) {
-        return false;
-    }
-}
-
-std::chrono::steady_clock::time_point PulseAudioSystem::now()
-{
-    return std::chrono::steady_clock::now();
 }

@@ -29,11 +29,10 @@ public:
     void resume(DeviceId device) override;
     void pause(DeviceId device) override;
     void bringForward(DeviceId device) override;
+    void withdraw(DeviceId device) override;
     // Does not wait for the server.
     void close(DeviceId device) override;
     bool lost(DeviceId device) override;
-    bool post(std::function<void()> task) override;
-    std::chrono::steady_clock::time_point now() override;
 
     struct Stream;
 

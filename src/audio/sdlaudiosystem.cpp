@@ -9,9 +9,19 @@
 
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace {
+
+// SDL keeps per-thread state (its error text) and frees it by itself only for threads
+// it made: what it kept for the output's threads goes when each call returns.
+struct ThreadStateCleanup
+{
+    ~ThreadStateCleanup()
+    {
+        if (const SdlLibrary *sdl = SdlLibrary::ifLoaded())
+            sdl->TLSCleanup();
+    }
+};
 
 // Whether the machine has a sound card to play on: without one ALSA has nothing to
 // offer but a page of errors.
@@ -83,6 +93,7 @@ void SdlAudioSystem::shutDownIfUnused()
 
 AudioSystem::DeviceId SdlAudioSystem::open(Source &source)
 {
+    const ThreadStateCleanup cleanup;
     std::lock_guard lock(m_mutex);
     if (!bringUp())
         return 0;
@@ -105,6 +116,7 @@ AudioSystem::DeviceId SdlAudioSystem::open(Source &source)
 // A device that is being closed, or was, is not touched: SDL may be shut down by then.
 void SdlAudioSystem::resume(DeviceId device)
 {
+    const ThreadStateCleanup cleanup;
     std::lock_guard lock(m_mutex);
     if (m_open.contains(device))
         SdlLibrary::ifLoaded()->PauseAudioDevice(device, 0);
@@ -114,6 +126,7 @@ void SdlAudioSystem::resume(DeviceId device)
 // other devices still open meanwhile.
 void SdlAudioSystem::close(DeviceId device)
 {
+    const ThreadStateCleanup cleanup;
     {
         std::lock_guard lock(m_mutex);
         m_open.erase(device);
@@ -129,25 +142,4 @@ bool SdlAudioSystem::lost(DeviceId device)
 {
     // Reads two flags; takes no lock, so it is safe while filling.
     return SdlLibrary::ifLoaded()->GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
-}
-
-bool SdlAudioSystem::post(std::function<void()> task)
-{
-    try {
-        std::thread([task = std::move(task)] {
-            task();
-            // SDL keeps per-thread state (its error text) and frees it by itself only
-            // for threads it made.
-            if (const SdlLibrary *sdl = SdlLibrary::ifLoaded())
-                sdl->TLSCleanup();
-        }).detach();
-        return true;
-    } catch (const std::system_error &) {
-        return false;
-    }
-}
-
-std::chrono::steady_clock::time_point SdlAudioSystem::now()
-{
-    return std::chrono::steady_clock::now();
 }

@@ -1,7 +1,7 @@
 // The audio system over SDL, which is loaded by the first open: its default output
-// device, threads of our own and the steady clock. SDL's audio is brought up for an
-// open and shut down again once no device is open, so that its threads (ALSA's hotplug
-// watch among them) cost nothing while the game is quiet.
+// device. SDL's audio is brought up for an open and shut down again once no device is
+// open, so that its threads (ALSA's hotplug watch among them) cost nothing while the
+// game is quiet.
 #pragma once
 
 #include "audio/audiosystem.h"
@@ -25,10 +25,9 @@ public:
     void resume(DeviceId device) override;
     void pause(DeviceId) override {}
     void bringForward(DeviceId) override {}
+    void withdraw(DeviceId) override {}
     void close(DeviceId device) override;
     bool lost(DeviceId device) override;
-    bool post(std::function<void()> task) override;
-    std::chrono::steady_clock::time_point now() override;
 
 private:
     static void callback(void *source, unsigned char *stream, int bytes);

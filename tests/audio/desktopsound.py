@@ -38,10 +38,11 @@ class Child:
     """cuechild, which plays its cue on each line "play", answers a line "state" with the
     output's state, and echoes each line once it has handled it."""
 
-    def __init__(self, session, program):
+    def __init__(self, session, program, wrapper=()):
+        """wrapper: a command that runs the program, ahead of its path."""
         self.errors = os.path.join(session.home, "cuechild.log")
         with open(self.errors, "w") as errors:
-            self.process = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE,
+            self.process = subprocess.Popen([*wrapper, program], env=session.env, stdin=subprocess.PIPE,
                                             stdout=subprocess.PIPE, stderr=errors, preexec_fn=die_with_parent)
         session.processes.append(self.process)
         session.games.append(self.process)

@@ -1,12 +1,13 @@
-// An audio system whose every move is a step the test takes: tasks wait in a queue
-// until run, devices call back only when pumped, and the clock stands until moved.
+// An audio system whose every move is a step the test takes: devices call back only
+// when pumped. Over it, an output whose worker is stepped (AudioWorker::Runs::WhenStepped)
+// runs its tasks only when the test does, and its clock stands until the test moves it.
 #pragma once
 
 #include "audio/audiosystem.h"
 
 #include <QtGlobal>
 
-#include <deque>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -23,6 +24,8 @@ public:
         bool paused = false;
         bool lost = false;
         bool queuedSound = false;  // its last buffer sounded
+        // The last buffer pumped, which stands queued, not yet played, until the next.
+        std::vector<std::int16_t> queued{};
     };
 
     // The script.
@@ -34,8 +37,6 @@ public:
     bool bringsForward = false;
     int failingOpens = 0;  // so many of the next opens fail outright
     bool present = false;  // a failed open found the system there all the same
-    bool postRefused = false;
-    int failingPosts = 0;  // so many of the next posts are refused
     // Runs inside the next open, after it has decided its answer and before it gives it.
     std::function<void()> beforeOpenAnswers;
     // Runs inside the next pause, before the device stops: what another thread does
@@ -44,7 +45,6 @@ public:
     // Runs inside the next lost(), which a fill asks after mixing: what another thread
     // does between a device's mix and what it decides from it.
     std::function<void()> beforeLostAnswers;
-    std::chrono::steady_clock::time_point clock{};
 
     // What happened.
     int opens = 0;   // asked for
@@ -52,9 +52,9 @@ public:
     int closes = 0;
     int pauses = 0;
     int bringForwards = 0;               // that wrote a play over queued silence
+    int withdrawals = 0;                 // that wrote the queued buffer again
     qint64 heard = 0;                    // the sum of every sample its devices played
     std::map<DeviceId, Device> devices;  // opened and not closed
-    std::deque<std::function<void()>> tasks;
 
     DeviceId open(Source &source) override
     {
@@ -63,7 +63,7 @@ public:
         if (failingOpens > 0)
             --failingOpens;
         else if (!singleOutput || devices.empty()) {
-            devices.emplace(id = m_nextId++, Device{&source});
+            devices.emplace(id = m_nextId++, Device{.source = &source});
             ++opened;
         }
         if (beforeOpenAnswers)
@@ -107,6 +107,21 @@ public:
         ++bringForwards;
         pump(device, bufferFrames);
     }
+    // Writes the queued buffer again as the source now gives it: what a stopped cue put
+    // there is not heard.
+    void withdraw(DeviceId device) override
+    {
+        if (!bringsForward)
+            throw std::logic_error("withdrawal on a device that cannot");
+        const auto it = devices.find(device);
+        if (it == devices.end() || !it->second.resumed || it->second.queued.empty())
+            return;
+        ++withdrawals;
+        std::vector<std::int16_t> &queued = it->second.queued;
+        heard -= std::accumulate(queued.begin(), queued.end(), qint64(0));
+        it->second.source->again(queued.data(), int(queued.size()));
+        heard += std::accumulate(queued.begin(), queued.end(), qint64(0));
+    }
     void close(DeviceId device) override
     {
         ++closes;
@@ -118,19 +133,6 @@ public:
             std::exchange(beforeLostAnswers, {})();
         return devices.at(device).lost;
     }
-    bool post(std::function<void()> task) override
-    {
-        if (postRefused)
-            return false;
-        if (failingPosts > 0) {
-            --failingPosts;
-            return false;
-        }
-        tasks.push_back(std::move(task));
-        return true;
-    }
-    std::chrono::steady_clock::time_point now() override { return clock; }
-
     // The device's server goes away and says so: it calls back no more.
     void loseDevice(DeviceId id)
     {
@@ -138,21 +140,6 @@ public:
         device.lost = true;
         device.resumed = false;
         device.source->lost();
-    }
-
-    // Runs the oldest task; false if there was none.
-    bool runTask()
-    {
-        if (tasks.empty())
-            return false;
-        const std::function<void()> task = std::move(tasks.front());
-        tasks.pop_front();
-        task();
-        return true;
-    }
-    void runTasks()
-    {
-        while (runTask()) {}
     }
 
     // The device that has been resumed and is not closed, or 0.
@@ -171,8 +158,10 @@ public:
         std::vector<std::int16_t> out(std::size_t(frames), std::int16_t(-1));
         const bool sounded = devices.at(id).source->fill(out.data(), frames);
         // The device may be closed by now: a lost one, from its own fill.
-        if (const auto it = devices.find(id); it != devices.end())
+        if (const auto it = devices.find(id); it != devices.end()) {
             it->second.queuedSound = sounded;
+            it->second.queued = out;
+        }
         heard += std::accumulate(out.begin(), out.end(), qint64(0));
         return out;
     }

@@ -1,16 +1,17 @@
-// The output device's life, driven step by step over a scripted audio system: opens,
-// closes, callbacks and the clock move only when the test moves them, so every
-// interleaving of a play with the device's life is a fixed sequence of steps. Each step
-// names the rows of the output's table (audiooutput.h) it takes.
-#include "choosingaudiosystem.h"
+// The output device's life, driven step by step over a scripted audio system and the
+// output's stepped worker: opens, closes, callbacks and the clock move only when the test
+// moves them, so every interleaving of a play with the device's life is a fixed sequence
+// of steps. Each step names the rows of the output's table (audiooutput.h) it takes.
 #include "scriptedaudiosystem.h"
 
 #include "audio/audiooutput.h"
 
 #include <QtTest>
 
+#include <future>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -33,7 +34,6 @@ enum class Step {
     RetiredOpensFirst,
     ClosesWhileOpenRefused,
     ClosesAfterOpenRefused,
-    CloseNotPosted,
     Paused,
     Pausing,
     LostWhilePaused,
@@ -59,13 +59,14 @@ private slots:
     void playIsMixedOnceAtEveryStepOfTheLife();
     void failedOpenCountsAsPlayedAndIsTriedAgainAtOnce();
     void lateCueIsNotHeardWhenTheDeviceWakes();
+    void clickLaterThanAPlayerLetsPassIsNotHeard_data();
+    void clickLaterThanAPlayerLetsPassIsNotHeard();
+    void stopTakesBackWhatTheDeviceHasQueued_data();
+    void stopTakesBackWhatTheDeviceHasQueued();
+    void workerRunsItsTasksInOrderOnOneThread();
+    void closeApartDoesNotHoldUpTheQueue();
     void lostDeviceGivesWayToANewOne_data();
     void lostDeviceGivesWayToANewOne();
-    void noThreadToOpenOnMeansSilence();
-    void noThreadToResumeOnMeansSilence();
-    void noThreadToBringForwardOnMixesThePlayNext();
-    void lostDeviceWhoseCloseCannotBePostedIsLeftOpen_data();
-    void lostDeviceWhoseCloseCannotBePostedIsLeftOpen();
     void heldOutputOpensOnRelease();
     void quietDeviceIsPausedNotClosed();
     void eachOpenChoosesItsSystemAfresh();
@@ -78,10 +79,11 @@ private:
     qint64 heard() const;
     void runUntilQuiet();
     void checkQuiet();
+    AudioWorker &worker() { return m_output->worker(); }
+    std::deque<AudioWorker::Task> &tasks() { return m_output->worker().tasks; }
 
     std::unique_ptr<ScriptedAudioSystem> m_system;
-    std::unique_ptr<ScriptedAudioSystem> m_server;  // a second system, where a test chooses
-    std::unique_ptr<ChoosingAudioSystem> m_chooser;
+    std::unique_ptr<ScriptedAudioSystem> m_server;  // a second system, asked first, where a test has it
     std::unique_ptr<AudioOutput> m_output;
     Mixer::VoiceId m_cue = 0;
     Mixer::VoiceId m_other = 0;  // a silent voice that keeps a device busy for a buffer
@@ -116,7 +118,7 @@ qint64 TstAudioOutput::heard() const
 void TstAudioOutput::runUntilQuiet()
 {
     for (int step = 0; step < 100 * AudioOutput::idleBuffers; ++step) {
-        if (m_system->runTask())
+        if (worker().runTask())
             continue;
         if (m_system->resumed() == 0)
             return;
@@ -129,7 +131,7 @@ void TstAudioOutput::runUntilQuiet()
 // can pause stays open, paused; any other is closed.
 void TstAudioOutput::checkQuiet()
 {
-    QVERIFY(m_system->tasks.empty());
+    QVERIFY(tasks().empty());
     QVERIFY(!m_output->isClosing());
     if (m_system->pausable) {
         QVERIFY(m_system->devices.size() <= 1);
@@ -147,7 +149,7 @@ void TstAudioOutput::checkQuiet()
 void TstAudioOutput::init()
 {
     m_system = std::make_unique<ScriptedAudioSystem>();
-    m_output = std::make_unique<AudioOutput>(*m_system);
+    m_output = std::make_unique<AudioOutput>(*m_system, AudioWorker::Runs::WhenStepped);
     m_cue = addVoice(cueFrames, level);
     m_other = addVoice(AudioOutput::bufferFrames, 0);
 }
@@ -158,11 +160,8 @@ void TstAudioOutput::cleanup()
     m_system->beforeOpenAnswers = {};
     m_system->beforeLostAnswers = {};
     m_system->failingOpens = 0;
-    m_system->postRefused = false;
-    m_system->failingPosts = 0;
     runUntilQuiet();
     m_output.reset();
-    m_chooser.reset();
     m_server.reset();
     m_system.reset();
 }
@@ -179,33 +178,32 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife_data()
     QTest::addColumn<bool>("server");
 
     using enum Step;
-    // Each name begins with the rows the step takes, besides the play's open (5, 12),
-    // its mix and the device's going quiet (21, 22). A refused open (13, 14, 16, and 6
+    // Each name begins with the rows the step takes, besides the play's open (1, 10),
+    // its mix and the device's going quiet (19, 20). A refused open (11, 12, 14, and 2
     // for the play that waits for it) is met only where the driver has a single output.
     const std::vector<std::pair<Step, const char *>> either{
-            {NoDevice, "rows 5, 12: no device"},
-            {Opening, "row 6: device opening"},
-            {Running, "rows 8, 9: device running"},
-            {SinkWaking, "row 9: device waiting two seconds for its sink"},
-            {LostAsOpenAnswers, "rows 11, 23: server ends the device as the open answers"},
-            {GoingQuiet, "row 20: device going quiet as the play comes"},
-            {OpenFailed, "row 15: the last open failed"}};
+            {NoDevice, "rows 1, 10: no device"},
+            {Opening, "row 2: device opening"},
+            {Running, "rows 4, 5: device running"},
+            {SinkWaking, "row 5: device waiting two seconds for its sink"},
+            {LostAsOpenAnswers, "rows 9, 21: server ends the device as the open answers"},
+            {GoingQuiet, "row 18: device going quiet as the play comes"},
+            {OpenFailed, "row 13: the last open failed"}};
     const std::vector<std::pair<Step, const char *>> closing{
-            {Stalled, "rows 7, 18: device stalled"},
-            {StalledWakesAsGivenUp, "rows 7, 18: device stalled, wakes as it is given up"},
-            {RetiredClosesFirst, "rows 22, 17: device retired, closes first"},
-            {RetiredOpensFirst, "rows 22, 13, 16: device retired, opens first"},
-            {ClosesWhileOpenRefused, "rows 22, 14: device closes while the open is refused"},
-            {ClosesAfterOpenRefused, "rows 22, 13, 6, 16: device closes after the open is refused"},
-            {CloseNotPosted, "rows 22, 27: device retired, its close cannot be posted"}};
+            {Stalled, "rows 3, 16: device stalled"},
+            {StalledWakesAsGivenUp, "rows 3, 16: device stalled, wakes as it is given up"},
+            {RetiredClosesFirst, "rows 20, 15: device retired, closes first"},
+            {RetiredOpensFirst, "rows 20, 11, 14: device retired, opens first"},
+            {ClosesWhileOpenRefused, "rows 20, 12: device closes while the open is refused"},
+            {ClosesAfterOpenRefused, "rows 20, 11, 2, 14: device closes after the open is refused"}};
     const std::vector<std::pair<Step, const char *>> pausing{
-            {Paused, "rows 21, 10: device paused"},
-            {Pausing, "rows 21, 10: device pausing as the play comes"},
-            {LostWhilePaused, "row 19: device lost while paused"},
-            {LostWhileResuming, "rows 10, 18: device lost while resuming"},
-            {LostAndClosedBeforeResume, "rows 10, 18: device lost and closed before its resume runs"},
-            {MixedBeforeBroughtForward, "row 8: the next callback mixes the play before it is brought forward"},
-            {SoundQueuedAhead, "row 8: sound queued ahead of the play"}};
+            {Paused, "rows 19, 6: device paused"},
+            {Pausing, "rows 19, 6: device pausing as the play comes"},
+            {LostWhilePaused, "row 17: device lost while paused"},
+            {LostWhileResuming, "rows 6, 16: device lost while resuming"},
+            {LostAndClosedBeforeResume, "rows 6, 16: device lost and closed before its resume runs"},
+            {MixedBeforeBroughtForward, "row 4: the next callback mixes the play before it is brought forward"},
+            {SoundQueuedAhead, "row 4: sound queued ahead of the play"}};
     for (bool single : {true, false}) {
         const char *driver = single ? "single output" : "many outputs";
         for (bool server : {false, true}) {
@@ -230,7 +228,7 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     // Up to the step.
     const auto quietenTheOther = [this] {
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         pump(AudioOutput::idleBuffers + 1);
     };
     bool played = false;      // the play came within the step
@@ -245,23 +243,24 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     case Step::Running:
         // Nothing queued ahead but silence: a server's stream writes the play over it.
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
         broughtForward = server ? 1 : 0;
         break;
     case Step::SinkWaking:
-        // Called back once, then not for a second; the play comes, and a second later the
-        // sink starts. A device that waits for its sink is not given up.
+        // Called back once, then not for two seconds; the play comes, and a fifth of a
+        // second later the sink starts: late, but within what a player lets a click be.
+        // A device that waits for its sink is not given up.
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         pump(1);
-        m_system->clock += 1000ms;
+        worker().clock += 2000ms;
         break;
     case Step::LostAsOpenAnswers:
         // Its server ends it before the open has answered: no sound from that open.
         m_system->beforeOpenAnswers = [this] { m_system->loseDevice(m_system->devices.rbegin()->first); };
         play(m_other);
-        QVERIFY(m_system->runTask());
+        QVERIFY(worker().runTask());
         QCOMPARE(m_output->state(), AudioOutput::State::Closed);
         QVERIFY(m_output->isClosing());
         QVERIFY(!m_output->mixer().isPlaying(m_other));
@@ -270,16 +269,16 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         // No sound to be had just then; the server is back by the play.
         m_system->failingOpens = 1;
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         QCOMPARE(m_output->state(), AudioOutput::State::Closed);
         break;
     case Step::Stalled:
     case Step::StalledWakesAsGivenUp:
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         pump(1);
         // Its driver stopped calling back without a word, five seconds ago.
-        m_system->clock += 5000ms;
+        worker().clock += 5000ms;
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
         break;
     case Step::RetiredClosesFirst:
@@ -289,18 +288,7 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         quietenTheOther();
         QCOMPARE(m_output->state(), AudioOutput::State::Closed);
         QVERIFY(m_output->isClosing());
-        QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the close
-        break;
-    case Step::CloseNotPosted:
-        // The device stays, as a driver with a single output would have no other.
-        play(m_other);
-        m_system->runTasks();
-        m_system->postRefused = true;
-        pump(AudioOutput::idleBuffers + 1);
-        m_system->postRefused = false;
-        QCOMPARE(m_output->state(), AudioOutput::State::Running);
-        QVERIFY(!m_output->isClosing());
-        QVERIFY(m_system->tasks.empty());
+        QCOMPARE(tasks().size(), std::size_t(1));  // the close
         break;
     case Step::Paused:
     case Step::LostWhilePaused:
@@ -309,7 +297,7 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         quietenTheOther();
         QCOMPARE(m_output->state(), AudioOutput::State::Paused);
         QCOMPARE(m_system->resumed(), AudioSystem::DeviceId(0));
-        QVERIFY(m_system->tasks.empty());
+        QVERIFY(tasks().empty());
         if (step == Step::LostWhilePaused) {
             m_system->loseDevice(m_system->devices.begin()->first);
             QCOMPARE(m_output->state(), AudioOutput::State::Closed);
@@ -322,32 +310,32 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         quietenTheOther();
         QCOMPARE(m_system->pauses, 1);
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
-        QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the resume
+        QCOMPARE(tasks().size(), std::size_t(1));  // the resume
         played = true;
         break;
     case Step::GoingQuiet:
         // The play lands between the mix of the last silent buffer and what the device
         // decides from it: it keeps running.
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         pump(AudioOutput::idleBuffers);
         m_system->beforeLostAnswers = [this] { play(m_cue); };
         pump(1);
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
         QCOMPARE(m_system->pauses, 0);
-        m_system->runTasks();  // bringing it forward, where the device can
+        worker().runTasks();  // bringing it forward, where the device can
         played = true;
         break;
     case Step::MixedBeforeBroughtForward:
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         pump(2);  // the other voice's buffer, then one of silence
         broughtForward = 0;
         break;
     case Step::SoundQueuedAhead:
         // Another voice sounds in what is queued: written over, it would be cut.
         play(m_other);
-        m_system->runTasks();
+        worker().runTasks();
         pump(1);
         broughtForward = 0;
         break;
@@ -361,32 +349,32 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     QCOMPARE(m_output->mixer().isPlaying(m_cue), true);
     switch (step) {
     case Step::RetiredOpensFirst:
-        QCOMPARE(m_system->tasks.size(), std::size_t(2));
-        std::swap(m_system->tasks.front(), m_system->tasks.back());
+        QCOMPARE(tasks().size(), std::size_t(2));
+        std::swap(tasks().front(), tasks().back());
         break;
     case Step::ClosesWhileOpenRefused: {
-        const std::function<void()> close = m_system->tasks.front();
-        m_system->tasks.pop_front();
+        const std::function<void()> close = tasks().front();
+        tasks().pop_front();
         m_system->beforeOpenAnswers = close;
         break;
     }
     case Step::ClosesAfterOpenRefused:
-        std::swap(m_system->tasks.front(), m_system->tasks.back());
-        QVERIFY(m_system->runTask());  // the open, refused or not
+        std::swap(tasks().front(), tasks().back());
+        QVERIFY(worker().runTask());  // the open, refused or not
         if (singleOutput) {
             // Refused, it waits for the close, and a play meanwhile waits with it.
             QCOMPARE(m_output->state(), AudioOutput::State::Opening);
             play(m_other);
-            QCOMPARE(m_system->tasks.size(), std::size_t(1));
+            QCOMPARE(tasks().size(), std::size_t(1));
         }
-        QVERIFY(m_system->runTask());  // the close
+        QVERIFY(worker().runTask());  // the close
         break;
     case Step::Stalled:
     case Step::StalledWakesAsGivenUp:
         // Given up: closed, and what plays goes to a new device.
         QCOMPARE(m_output->state(), AudioOutput::State::Opening);
         QVERIFY(m_output->isClosing());
-        QCOMPARE(m_system->tasks.size(), std::size_t(2));
+        QCOMPARE(tasks().size(), std::size_t(2));
         if (step == Step::StalledWakesAsGivenUp) {
             pump(1);  // the stalled device, which now plays silence
             QCOMPARE(m_output->mixer().position(m_cue), 0);
@@ -397,20 +385,20 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
         QCOMPARE(m_output->state(), AudioOutput::State::Running);
         QVERIFY(!m_output->isClosing());
         QCOMPARE(m_system->opens, 1);
-        m_system->runTasks();
-        m_system->clock += 1000ms;
+        worker().runTasks();
+        worker().clock += 200ms;
         break;
     case Step::LostWhileResuming:
     case Step::LostAndClosedBeforeResume:
-        QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the resume
+        QCOMPARE(tasks().size(), std::size_t(1));  // the resume
         m_system->loseDevice(m_system->devices.begin()->first);
         QCOMPARE(m_output->state(), AudioOutput::State::Opening);
-        QCOMPARE(m_system->tasks.size(), std::size_t(3));  // the resume, the close, a new open
+        QCOMPARE(tasks().size(), std::size_t(3));  // the resume, the close, a new open
         if (step == Step::LostAndClosedBeforeResume)
-            std::swap(m_system->tasks[0], m_system->tasks[1]);
+            std::swap(tasks()[0], tasks()[1]);
         break;
     case Step::MixedBeforeBroughtForward:
-        QCOMPARE(m_system->tasks.size(), std::size_t(1));  // bringing it forward
+        QCOMPARE(tasks().size(), std::size_t(1));  // bringing it forward
         pump(1);
         break;
     case Step::NoDevice:
@@ -419,7 +407,6 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     case Step::LostAsOpenAnswers:
     case Step::OpenFailed:
     case Step::RetiredClosesFirst:
-    case Step::CloseNotPosted:
     case Step::Paused:
     case Step::LostWhilePaused:
     case Step::Pausing:
@@ -442,7 +429,7 @@ void TstAudioOutput::playIsMixedOnceAtEveryStepOfTheLife()
     checkQuiet();
 }
 
-// Row 15: a sound system that is not there yet, or went away, is tried again on the
+// Row 13: a sound system that is not there yet, or went away, is tried again on the
 // very next play, so that a server that comes back is used at once. What waited for the
 // failed open counts as played: there was nothing to play it on.
 void TstAudioOutput::failedOpenCountsAsPlayedAndIsTriedAgainAtOnce()
@@ -451,7 +438,7 @@ void TstAudioOutput::failedOpenCountsAsPlayedAndIsTriedAgainAtOnce()
     play(m_cue);
     QCOMPARE(m_output->state(), AudioOutput::State::Opening);
     QVERIFY(m_output->mixer().isPlaying(m_cue));  // waits for the device
-    m_system->runTasks();
+    worker().runTasks();
     QCOMPARE(m_system->opens, 1);
     QCOMPARE(m_output->state(), AudioOutput::State::Closed);
     QVERIFY(!m_output->mixer().isPlaying(m_cue));
@@ -465,7 +452,7 @@ void TstAudioOutput::failedOpenCountsAsPlayedAndIsTriedAgainAtOnce()
     checkQuiet();
 }
 
-// Rows 8, 9: a server's stream that stops calling back (the server stopped) is not
+// Rows 4, 5: a server's stream that stops calling back (the server stopped) is not
 // given up, but a cue asked meanwhile is not heard when it wakes twelve seconds later,
 // nor the rest of one cut off: a click heard that late is worse than none. The next cue
 // sounds.
@@ -475,19 +462,19 @@ void TstAudioOutput::lateCueIsNotHeardWhenTheDeviceWakes()
     m_system->pausable = m_system->reportsLoss = m_system->bringsForward = true;
     const Mixer::VoiceId longCue = addVoice(10 * AudioOutput::bufferFrames, level);
     play(longCue);
-    m_system->runTasks();
+    worker().runTasks();
     pump(2);
     const qint64 before = heard();
 
-    m_system->clock += 500ms;
+    worker().clock += 500ms;
     play(m_cue);
-    m_system->runTasks();  // bringing it forward finds sound queued ahead
-    m_system->clock += 5500ms;
+    worker().runTasks();  // bringing it forward finds sound queued ahead
+    worker().clock += 5500ms;
     play(m_cue);  // the cue plays on, waiting; the stream is kept
-    m_system->runTasks();
+    worker().runTasks();
     QCOMPARE(m_system->opens, 1);
     QVERIFY(!m_output->isClosing());
-    m_system->clock += 6000ms;
+    worker().clock += 6000ms;
     pump(1);
     QCOMPARE(heard(), before);
     QVERIFY(!m_output->mixer().isPlaying(m_cue));
@@ -500,7 +487,7 @@ void TstAudioOutput::lateCueIsNotHeardWhenTheDeviceWakes()
     checkQuiet();
 }
 
-// Row 18: a device whose sound server went away is dropped at once, and what was
+// Row 16: a device whose sound server went away is dropped at once, and what was
 // sounding goes on on a new device, whichever of the old one's close and the new one's
 // open runs first: whether the loss shows in a callback or the system reports it.
 void TstAudioOutput::lostDeviceGivesWayToANewOne_data()
@@ -520,7 +507,7 @@ void TstAudioOutput::lostDeviceGivesWayToANewOne()
     QFETCH(bool, openFirst);
     const Mixer::VoiceId longCue = addVoice(10 * AudioOutput::bufferFrames, level);
     play(longCue);
-    m_system->runTasks();
+    worker().runTasks();
     pump(3);
     const AudioSystem::DeviceId lost = m_system->resumed();
     if (reported) {
@@ -531,9 +518,9 @@ void TstAudioOutput::lostDeviceGivesWayToANewOne()
     }
     QVERIFY(m_output->isClosing());
     QCOMPARE(m_output->state(), AudioOutput::State::Opening);
-    QCOMPARE(m_system->tasks.size(), std::size_t(2));  // close the old, open a new one
+    QCOMPARE(tasks().size(), std::size_t(2));  // close the old, open a new one
     if (openFirst)
-        std::swap(m_system->tasks.front(), m_system->tasks.back());
+        std::swap(tasks().front(), tasks().back());
 
     runUntilQuiet();
     QCOMPARE(m_system->opens, openFirst ? 3 : 2);  // the first open of the new one is refused
@@ -542,153 +529,40 @@ void TstAudioOutput::lostDeviceGivesWayToANewOne()
     checkQuiet();
 }
 
-// Row 24: with no thread to open a device on, a play is silent, not stuck; later ones
-// try again.
-void TstAudioOutput::noThreadToOpenOnMeansSilence()
-{
-    m_system->postRefused = true;
-    play(m_cue);
-    QCOMPARE(m_output->state(), AudioOutput::State::Closed);
-    QVERIFY(!m_output->mixer().isPlaying(m_cue));
-    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
-
-    m_system->postRefused = false;
-    play(m_cue);
-    runUntilQuiet();
-    QCOMPARE(heard(), cueSum);
-}
-
-// Row 25: a paused device with no thread to resume it on: the play is silent, not
-// stuck, and the device is still there for the next one.
-void TstAudioOutput::noThreadToResumeOnMeansSilence()
-{
-    m_system->pausable = true;
-    play(m_cue);
-    runUntilQuiet();
-    QCOMPARE(m_output->state(), AudioOutput::State::Paused);
-
-    m_system->postRefused = true;
-    play(m_cue);
-    QCOMPARE(m_output->state(), AudioOutput::State::Paused);
-    QVERIFY(!m_output->mixer().isPlaying(m_cue));
-    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
-
-    m_system->postRefused = false;
-    play(m_cue);
-    runUntilQuiet();
-    QCOMPARE(heard(), 2 * cueSum);
-    QCOMPARE(m_system->opens, 1);
-}
-
-// Row 26: a server's stream with no thread to bring a play forward on mixes the play
-// in its next callback all the same.
-void TstAudioOutput::noThreadToBringForwardOnMixesThePlayNext()
-{
-    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = true;
-    play(m_other);
-    m_system->runTasks();
-    QCOMPARE(m_output->state(), AudioOutput::State::Running);
-
-    m_system->failingPosts = 1;
-    play(m_cue);
-    QVERIFY(m_system->tasks.empty());
-    pump(1);
-    QCOMPARE(m_output->mixer().position(m_cue), AudioOutput::bufferFrames);
-    runUntilQuiet();
-    QCOMPARE(heard(), cueSum);
-    QCOMPARE(m_system->bringForwards, 0);
-}
-
-// Row 28: a device its system reports lost, whose close cannot be posted, is left open
-// and plays silence, and no open waits for it: what is to play goes to a new device, or
-// counts as played where the lost device still holds a driver's single output. The
-// output closes it at its end. Lost while a voice plays, the new open may be held.
-void TstAudioOutput::lostDeviceWhoseCloseCannotBePostedIsLeftOpen_data()
-{
-    QTest::addColumn<bool>("playing");
-    QTest::addColumn<bool>("held");
-    QTest::addColumn<bool>("singleOutput");
-    for (bool single : {false, true}) {
-        const char *driver = single ? "single output" : "many outputs";
-        QTest::addRow("lost while a voice plays, %s", driver) << true << false << single;
-        QTest::addRow("lost while a voice plays, held, %s", driver) << true << true << single;
-        QTest::addRow("lost while quiet, %s", driver) << false << false << single;
-    }
-}
-
-void TstAudioOutput::lostDeviceWhoseCloseCannotBePostedIsLeftOpen()
-{
-    QFETCH(bool, playing);
-    QFETCH(bool, held);
-    QFETCH(bool, singleOutput);
-    m_system->singleOutput = singleOutput;
-    m_system->reportsLoss = true;
-    const int cueLength = 10 * AudioOutput::bufferFrames;
-    const Mixer::VoiceId longCue = addVoice(cueLength, level);
-    play(playing ? longCue : m_other);
-    m_system->runTasks();
-    pump(playing ? 2 : 1);
-    const qint64 before = heard();
-    const AudioSystem::DeviceId lost = m_system->resumed();
-    if (held)
-        m_output->hold();
-
-    m_system->failingPosts = 1;  // the close
-    m_system->loseDevice(lost);
-    QVERIFY(!m_output->isClosing());
-    if (!playing) {
-        QCOMPARE(m_output->state(), AudioOutput::State::Closed);
-        play(longCue);
-    }
-    QCOMPARE(m_output->state(), AudioOutput::State::Opening);
-    if (held) {
-        QVERIFY(m_system->tasks.empty());
-        m_output->release();
-    }
-    QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the new open
-    QVERIFY(m_system->runTask());
-    const std::vector<std::int16_t> silence(std::size_t(AudioOutput::bufferFrames), 0);
-    QCOMPARE(m_system->pump(lost, AudioOutput::bufferFrames), silence);
-
-    runUntilQuiet();
-    QCOMPARE(heard(), singleOutput ? before : cueLength * qint64(level));
-    QCOMPARE(m_output->mixer().position(longCue), cueLength);
-    QCOMPARE(m_system->opened, singleOutput ? 1 : 2);
-    QVERIFY(m_system->devices.contains(lost));
-    m_output.reset();
-    QVERIFY(m_system->devices.empty());
-}
-
-// Rows 1 to 4: start-up holds the output while the window paints its first frame: the
-// start cue waits, unmixed and not counted as played, and sounds in full once released.
-// With nothing waiting, the release opens nothing.
+// Rows 1, 10: start-up holds the output's work while the window paints its first
+// frame: the start cue waits, unmixed and not counted as played, and sounds in full once
+// released, though its sink takes two seconds to start. With nothing waiting, the
+// release opens nothing.
 void TstAudioOutput::heldOutputOpensOnRelease()
 {
+    using namespace std::chrono_literals;
     m_output->hold();
     m_output->release();
     QCOMPARE(m_output->state(), AudioOutput::State::Closed);
-    QVERIFY(m_system->tasks.empty());
+    QVERIFY(tasks().empty());
 
     m_output->hold();
     play(m_cue);
     QCOMPARE(m_output->state(), AudioOutput::State::Opening);
-    QVERIFY(m_system->tasks.empty());
+    QVERIFY(!worker().runTask());  // the open waits
+    QCOMPARE(tasks().size(), std::size_t(1));
     QVERIFY(m_output->mixer().isPlaying(m_cue));
     QCOMPARE(m_output->mixer().position(m_cue), 0);
 
     m_output->release();
-    QCOMPARE(m_system->tasks.size(), std::size_t(1));
+    QVERIFY(worker().runTask());
+    worker().clock += 2000ms;
     runUntilQuiet();
     QCOMPARE(heard(), cueSum);
 
     // Released for good: the next play opens at once.
     play(m_cue);
-    QCOMPARE(m_system->tasks.size(), std::size_t(1));
+    QCOMPARE(tasks().size(), std::size_t(1));
     runUntilQuiet();
     QCOMPARE(heard(), 2 * cueSum);
 }
 
-// Rows 21, 10: a device that can pause costs nothing when quiet without being closed,
+// Rows 19, 6: a device that can pause costs nothing when quiet without being closed,
 // and the next play resumes it instead of opening a new one, which takes a sound server
 // far longer.
 void TstAudioOutput::quietDeviceIsPausedNotClosed()
@@ -703,14 +577,14 @@ void TstAudioOutput::quietDeviceIsPausedNotClosed()
 
     play(m_cue);
     QCOMPARE(m_output->state(), AudioOutput::State::Running);
-    QCOMPARE(m_system->tasks.size(), std::size_t(1));  // the resume
+    QCOMPARE(tasks().size(), std::size_t(1));  // the resume
     runUntilQuiet();
     QCOMPARE(m_system->opens, 1);
     QCOMPARE(m_system->pauses, 2);
     QCOMPARE(heard(), 2 * cueSum);
 }
 
-// Rows 15, 19: a sound server that is not there at first, or goes, leaves the play to
+// Rows 13, 17: a sound server that is not there at first, or goes, leaves the play to
 // the next system; the open after it is up again uses the server. Each device's calls
 // reach the system it came from.
 void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
@@ -719,23 +593,23 @@ void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
     ScriptedAudioSystem &server = *m_server;
     server.pausable = server.reportsLoss = server.bringsForward = true;
     server.failingOpens = 1;
-    ScriptedAudioSystem &sdl = *m_system;  // runs the tasks
-    m_chooser = std::make_unique<ChoosingAudioSystem>(std::vector<AudioSystem *>{&server, &sdl});
-    m_output = std::make_unique<AudioOutput>(*m_chooser);
+    ScriptedAudioSystem &sdl = *m_system;
+    m_output = std::make_unique<AudioOutput>(std::vector<AudioSystem *>{&server, &sdl}, AudioWorker::Runs::WhenStepped);
     m_cue = addVoice(cueFrames, level);
 
     // No server: the cue plays on the other system, whose device closes when quiet.
     play(m_cue);
-    sdl.runTasks();
+    worker().runTasks();
     QCOMPARE(server.opens, 1);
     QCOMPARE(sdl.opened, 1);
     runUntilQuiet();
     QCOMPARE(heard(), cueSum);
     QCOMPARE(sdl.closes, 1);
 
-    // The server is up: the next open uses it, and its device pauses when quiet.
+    // The server is up: the next open uses it, and its device pauses when quiet. Both
+    // systems have given their first device the same id.
     play(m_cue);
-    sdl.runTasks();
+    worker().runTasks();
     QCOMPARE(server.opened, 1);
     const AudioSystem::DeviceId stream = server.resumed();
     QVERIFY(stream != 0);
@@ -756,7 +630,7 @@ void TstAudioOutput::eachOpenChoosesItsSystemAfresh()
     checkQuiet();
 }
 
-// Row 15: a sound server that is there but cannot play (no sink, or it does not answer)
+// Row 13: a sound server that is there but cannot play (no sink, or it does not answer)
 // is a machine without sound for now: the other systems, whose drivers would meet the
 // same server, are not asked. Once it can play, it is used at once.
 void TstAudioOutput::serverThatCannotPlayKeepsTheOthersOut()
@@ -766,13 +640,12 @@ void TstAudioOutput::serverThatCannotPlayKeepsTheOthersOut()
     server.pausable = server.reportsLoss = server.bringsForward = true;
     server.failingOpens = 1;
     server.present = true;
-    ScriptedAudioSystem &sdl = *m_system;  // runs the tasks
-    m_chooser = std::make_unique<ChoosingAudioSystem>(std::vector<AudioSystem *>{&server, &sdl});
-    m_output = std::make_unique<AudioOutput>(*m_chooser);
+    ScriptedAudioSystem &sdl = *m_system;
+    m_output = std::make_unique<AudioOutput>(std::vector<AudioSystem *>{&server, &sdl}, AudioWorker::Runs::WhenStepped);
     m_cue = addVoice(cueFrames, level);
 
     play(m_cue);
-    sdl.runTasks();
+    worker().runTasks();
     QCOMPARE(server.opens, 1);
     QCOMPARE(sdl.opens, 0);
     QCOMPARE(m_output->state(), AudioOutput::State::Closed);
@@ -780,7 +653,7 @@ void TstAudioOutput::serverThatCannotPlayKeepsTheOthersOut()
 
     // A sink appears.
     play(m_cue);
-    sdl.runTasks();
+    worker().runTasks();
     QCOMPARE(server.opened, 1);
     QCOMPARE(sdl.opens, 0);
     const AudioSystem::DeviceId stream = server.resumed();
@@ -789,6 +662,118 @@ void TstAudioOutput::serverThatCannotPlayKeepsTheOthersOut()
         server.pump(stream, AudioOutput::bufferFrames);
     QCOMPARE(heard(), cueSum);
     QCOMPARE(m_output->state(), AudioOutput::State::Paused);
+}
+
+// Row 5: a click is feedback for the moment the player made it. A device whose sink
+// starts late sounds it a fifth of a second late; half a second late it would be a
+// sound of its own, after the player has moved on, and it counts as played instead.
+void TstAudioOutput::clickLaterThanAPlayerLetsPassIsNotHeard_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("a fifth of a second late: heard") << 200 << true;
+    QTest::newRow("half a second late: not heard") << 500 << false;
+}
+
+void TstAudioOutput::clickLaterThanAPlayerLetsPassIsNotHeard()
+{
+    QFETCH(int, lateMs);
+    QFETCH(bool, heard);
+    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = true;
+    play(m_other);
+    worker().runTasks();
+    pump(1);
+
+    play(m_cue);
+    worker().clock += std::chrono::milliseconds(lateMs);
+    runUntilQuiet();
+    QCOMPARE(this->heard(), heard ? cueSum : 0);
+    QCOMPARE(m_output->mixer().position(m_cue), cueFrames);
+    checkQuiet();
+}
+
+// Rows 7, 8: a stop takes back what the stopped cue put in the device's queue, and
+// leaves what another cue put there: the click cut off by a level's end is not heard,
+// the cue still sounding beside it is. A device that cannot write its queue again, or a
+// stop with nothing of the cue queued, takes back nothing.
+void TstAudioOutput::stopTakesBackWhatTheDeviceHasQueued_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("row 7: a server's stream") << true;
+    QTest::newRow("row 8: a device that closes") << false;
+}
+
+void TstAudioOutput::stopTakesBackWhatTheDeviceHasQueued()
+{
+    QFETCH(bool, server);
+    m_system->pausable = m_system->reportsLoss = m_system->bringsForward = server;
+    constexpr std::int16_t quiet = 10;
+    const Mixer::VoiceId beside = addVoice(4 * AudioOutput::bufferFrames, quiet);
+    play(beside);
+    worker().runTasks();
+    pump(1);
+    play(m_cue);
+    worker().runTasks();
+    pump(1);  // where it stands queued, not yet played
+    QCOMPARE(heard(), 2 * AudioOutput::bufferFrames * qint64(quiet) + AudioOutput::bufferFrames * qint64(level));
+
+    m_output->stop(m_cue);
+    QCOMPARE(tasks().size(), std::size_t(server ? 1 : 0));
+    worker().runTasks();
+    const qint64 taken = server ? AudioOutput::bufferFrames * qint64(level) : 0;
+    QCOMPARE(heard(),
+             2 * AudioOutput::bufferFrames * qint64(quiet) + AudioOutput::bufferFrames * qint64(level) - taken);
+    QCOMPARE(m_system->withdrawals, server ? 1 : 0);
+    // Stopped where it stood; stopped again, there is nothing more to take back.
+    QCOMPARE(m_output->mixer().position(m_cue), AudioOutput::bufferFrames);
+    m_output->rewind(m_cue);
+    QVERIFY(tasks().empty());
+
+    runUntilQuiet();
+    QCOMPARE(heard(),
+             4 * AudioOutput::bufferFrames * qint64(quiet) + AudioOutput::bufferFrames * qint64(level) - taken);
+    checkQuiet();
+}
+
+// The output's work runs on one thread of its own, in the order it was asked for,
+// however many plays ask: no thread is started for a play.
+void TstAudioOutput::workerRunsItsTasksInOrderOnOneThread()
+{
+    AudioWorker worker(AudioWorker::Runs::OnItsThread);
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    for (int i = 0; i < 100; ++i) {
+        worker.post([&, i] {
+            order.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+        });
+    }
+    worker.drain();
+    QCOMPARE(order.size(), std::size_t(100));
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(order[std::size_t(i)], i);
+        QCOMPARE(threads[std::size_t(i)], threads.front());
+    }
+    QVERIFY(threads.front() != std::this_thread::get_id());
+}
+
+// A close that never returns, as a hung driver's, runs apart: the tasks after it run.
+void TstAudioOutput::closeApartDoesNotHoldUpTheQueue()
+{
+    AudioWorker worker(AudioWorker::Runs::OnItsThread);
+    std::promise<void> hangEnds;
+    std::promise<void> closeEnded;
+    std::shared_future<void> hang = hangEnds.get_future().share();
+    worker.postApart([hang, &closeEnded] {
+        hang.wait();
+        closeEnded.set_value();
+    });
+    bool ranAfter = false;
+    worker.post([&ranAfter] { ranAfter = true; });
+    worker.drain();
+    QVERIFY(ranAfter);
+    hangEnds.set_value();
+    closeEnded.get_future().wait();
 }
 
 QTEST_APPLESS_MAIN(TstAudioOutput)

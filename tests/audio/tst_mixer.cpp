@@ -18,6 +18,7 @@ private slots:
     void cueHeardOnlyIfNotLate_data();
     void cueHeardOnlyIfNotLate();
     void playAgainWhileWaitingIsFresh();
+    void againLeavesOutWhatWasStopped();
 };
 
 namespace {
@@ -239,6 +240,45 @@ void TstMixer::playAgainWhileWaitingIsFresh()
     mixer.play(voice, clock);
     QVERIFY(mixer.mix(out.data(), int(out.size()), clock + 100ms));
     QCOMPARE(mixer.position(voice), 256);
+}
+
+// What a device has queued and not played is mixed again, as it stands: a voice stopped
+// or rewound since is left out, the others are as they were mixed, and nothing moves on.
+// Silence is said to be silence.
+void TstMixer::againLeavesOutWhatWasStopped()
+{
+    Mixer mixer;
+    const Mixer::VoiceId click = mixer.add(constant(1000, 1000));
+    const Mixer::VoiceId beside = mixer.add(constant(150, 10));
+    mixer.play(click, now);
+    mixer.play(beside, now);
+    std::vector<std::int16_t> out(2 * Mixer::historyFrames);
+    mixer.mix(out.data(), 100, now);
+    mixer.mix(out.data(), 100, now);
+
+    std::vector<std::int16_t> again(250, -7);
+    QVERIFY(mixer.again(again.data(), 250));
+    QCOMPARE(again[0], 0);  // before anything was mixed
+    QCOMPARE(again[50], 1010);
+    QCOMPARE(again[249], 1000);  // the other voice ended at 150
+
+    QVERIFY(mixer.stop(click));
+    QVERIFY(mixer.again(again.data(), 250));
+    QCOMPARE(again[50], 10);
+    QCOMPARE(again[249], 0);
+    QCOMPARE(mixer.position(click), 200);
+    QVERIFY(!mixer.stop(click));  // nothing more to take back
+
+    // A voice that has played to its end is done with: its end is heard as it was.
+    QVERIFY(!mixer.rewind(beside));
+    QVERIFY(mixer.again(again.data(), 250));
+    QCOMPARE(again[50], 10);
+    QCOMPARE(mixer.position(beside), 0);
+
+    // After a silence longer than what is kept, nothing of either is left to give again.
+    mixer.mix(out.data(), 2 * Mixer::historyFrames, now);
+    QVERIFY(!mixer.again(again.data(), 250));
+    QVERIFY(std::all_of(again.begin(), again.end(), [](std::int16_t sample) { return sample == 0; }));
 }
 
 QTEST_MAIN(TstMixer)

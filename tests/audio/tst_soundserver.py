@@ -8,7 +8,9 @@ sink named "cues" whose monitor parec records, it checks that
   - after more than a second of silence the game's stream waits paused (corked) on the
     server, and the next cue is heard through that same stream, resumed;
   - cues played back to back, each as soon as the last is mixed to its end, reach the
-    sink whole and once each.
+    sink whole and once each;
+  - a click that the game's level end stops in the same handler, as it plays the outcome
+    cue, is not heard at all: the outcome cue is the first sound.
 
 Usage: tst_soundserver.py pulseaudio|pipewire CUECHILD
 Exits 77 (skipped) where the server's programs, pactl/parec or dbus-daemon are missing.
@@ -36,9 +38,10 @@ no sound card and no systemd user session:
 Every process started here gets SIGKILL when the script ends, however it ends: at the
 end or on SIGTERM through the cleanup, and by the kernel (parent-death signal) if the
 script itself is killed. Every wait is a poll with a deadline."""
+import struct
 import sys
 
-from desktopsound import CUE_SAMPLES, Child, Failure, heard, heard_at_once, played_out, run_checks, wait_until
+from desktopsound import CUE_SAMPLES, LOUD, Child, Failure, heard, heard_at_once, played_out, run_checks, wait_until
 
 
 def wait_for_failed_try(child):
@@ -164,6 +167,69 @@ def check_back_to_back(session, server, program):
     return f"{cues} cues back to back on {server.name}: each heard whole, once{again}"
 
 
+def check_level_end(session, server, program):
+    """At a level's end the game plays the click, and in the same handler stops and
+    rewinds it and plays the outcome cue: a click cut off at once. Brought forward and
+    written where the server plays next before the stop, a piece of it would reach the
+    sink ahead of the outcome cue (a square wave twice as loud, ±16000 against ±8000)."""
+    child = Child(session, program)
+    heard_at_once(child, server, "before the level's end")
+    heard_pieces = []
+    for _ in range(10):
+        # From a silence, the stream running, as the click before the last one left it.
+        played_out(child)
+        since = silence_at_monitor(server)
+        child.ask("levelend", 1)
+        wait_until("the outcome cue to play out", lambda: not child.playing(), 10)
+        wait_until("the outcome cue at the monitor", lambda: outcome_heard(server, since), 5)
+        heard_pieces.append(click_before_outcome(server, since))
+    if any(heard_pieces):
+        raise Failure(f"a click stopped at a level's end was heard on {server.name} before the outcome cue, "
+                      f"as loud samples of ten level ends: {heard_pieces}")
+    child.end()
+    return f"a click stopped at a level's end is not heard on {server.name}, ten times in ten"
+
+
+def silence_at_monitor(server):
+    """Waits until the monitor has recorded 50 ms of silence after the last sound (the
+    tail of a cue mixed to its end may still be on its way), and returns where in the
+    recording that silence begins."""
+    server.loud()
+    start = server.read
+    begins = [start]
+
+    def quiet():
+        samples = recorded(server, start)
+        last = max((i for i, sample in enumerate(samples) if abs(sample) > 4000), default=-1)
+        begins[0] = start + 2 * (last + 1)
+        return len(samples) - (last + 1) >= 2400
+    wait_until("a silence at the monitor", quiet, 10)
+    return begins[0]
+
+
+def recorded(server, since):
+    with open(server.recording, "rb") as data:
+        data.seek(since)
+        chunk = data.read()
+    return struct.unpack(f"<{len(chunk) // 2}h", chunk[:len(chunk) // 2 * 2])
+
+
+def outcome_heard(server, since):
+    return sum(1 for sample in recorded(server, since) if abs(sample) > LOUD) >= CUE_SAMPLES * 2 // 3
+
+
+def click_before_outcome(server, since):
+    """The loud samples before the outcome cue's first, and those where both sound at
+    once (louder than the outcome alone). The outcome cue's level is what most of the
+    loud samples have: PipeWire's mono stream reaches its stereo sink's monitor quieter."""
+    samples = recorded(server, since)
+    loud = sorted(abs(sample) for sample in samples if abs(sample) > LOUD)
+    level = loud[len(loud) // 2]
+    first = next(i for i, sample in enumerate(samples) if abs(sample) > level * 3 // 4)
+    return sum(1 for sample in samples[:first] if abs(sample) > LOUD) + sum(
+        1 for sample in samples[first:] if abs(sample) > level * 5 // 4)
+
+
 def start_once(check, server):
     """The first check starts the server itself; the others need it up."""
     if check is not check_late_start and not server.ready():
@@ -173,8 +239,8 @@ def start_once(check, server):
 
 def main():
     # Each check with a game of its own.
-    return run_checks(__doc__, (check_late_start, check_killed_mid_cue, check_pause_and_resume, check_back_to_back),
-                      prepare=start_once)
+    return run_checks(__doc__, (check_late_start, check_killed_mid_cue, check_pause_and_resume, check_back_to_back,
+                                check_level_end), prepare=start_once)
 
 
 if __name__ == "__main__":

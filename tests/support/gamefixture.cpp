@@ -53,7 +53,7 @@ void GameFixture::init()
 {
     m_sounds = std::make_unique<SoundFolder>();
     m_audioSystem = std::make_unique<ScriptedAudioSystem>();
-    m_audio = std::make_unique<AudioOutput>(*m_audioSystem);
+    m_audio = std::make_unique<AudioOutput>(*m_audioSystem, AudioWorker::Runs::WhenStepped);
     m_errors = {};
     Application::setErrorHook([this](const QString &caption, const QString &text) {
         m_errors.captions << caption;
@@ -66,7 +66,7 @@ void GameFixture::cleanup()
     Application::setErrorHook({});
     // The tasks the output posted run first: a retired device's close frees it, and the
     // device left running is closed with the output.
-    m_audioSystem->runTasks();
+    m_audio->worker().runTasks();
     m_audio.reset();
     m_audioSystem.reset();
     m_sounds.reset();
@@ -81,7 +81,7 @@ void GameFixture::showErrorBoxes()
 
 void GameFixture::playBuffers(int buffers)
 {
-    m_audioSystem->runTasks();
+    m_audio->worker().runTasks();
     const AudioSystem::DeviceId device = m_audioSystem->resumed();
     QVERIFY2(device != 0, "no device playing");
     for (int i = 0; i < buffers; ++i)

@@ -79,7 +79,7 @@ protected:
     std::unique_ptr<SoundFolder> m_sounds;  // the working directory
     ErrorLog m_errors;
     std::unique_ptr<ScriptedAudioSystem> m_audioSystem;
-    std::unique_ptr<AudioOutput> m_audio;  // over m_audioSystem
+    std::unique_ptr<AudioOutput> m_audio;  // over m_audioSystem, its worker stepped
 
 private:
     const Errors m_errorsExpected;

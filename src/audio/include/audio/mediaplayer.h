@@ -25,8 +25,8 @@ public:
     // Returns at once. A cue standing at its end starts again from the beginning;
     // otherwise it plays on from where it stands.
     void play();
-    void stop();    // halts where it stands
-    void rewind();  // back to the start, stopped
+    void stop();    // halts where it stands; what is still on its way to the speaker is not heard
+    void rewind();  // back to the start, stopped, as stop()
     void close();   // stops and frees; a closed player can be opened again
 
     // play, stop and rewind throw PlatformError("No MCI device open") unless open.
@@ -41,5 +41,5 @@ private:
 
     AudioOutput &m_output;
     QString m_fileName;
-    std::shared_ptr<Voice> m_voice;  // null while closed
+    std::unique_ptr<Voice> m_voice;  // null while closed
 };
