@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from xdisplay import Failure, expect, report_failure, run, wait_for  # noqa: E402
+from xdisplay import Failure, expect, report_failure, run, stop, wait_for  # noqa: E402
 from xdisplay.session import GnomeShell, KWinWayland, KWinX11, Session, installed, kwin_script  # noqa: E402
 
 MAIN, ABOUT = "VORMAT", "Tietoja Vormasta"
@@ -106,13 +106,7 @@ class Game:
 
     def kill(self):
         # SDL turns SIGTERM into an event the game may not read: SIGKILL after a while.
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=10)
+        stop(self.process, timeout=10)
 
 
 # GNOME ---------------------------------------------------------------------------

@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from xdisplay import Display, Failure as TestFailure, expect, report_failure, run, wait_for  # noqa: E402
+from xdisplay import Display, Failure as TestFailure, expect, report_failure, run, stop, wait_for  # noqa: E402
 from screen import GameScreen, NumberReader  # noqa: E402
 
 WINDOW_TIMEOUT = 30  # start-up, generous for sanitizer builds
@@ -26,29 +26,12 @@ CHANGE_TIMEOUT = 10
 QUIT_HANG = 10
 
 
-def qt_env(display):
-    """The real X window at one scale, and sound as a machine without a sound card or
-    server has it: nothing forced, so the game finds no device and plays silently. No
-    session bus: D-Bus would otherwise try to start one through X and, failing, leak
-    under LeakSanitizer."""
-    runtime = os.path.join(display.workdir, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(display.env, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:",
-               XDG_RUNTIME_DIR=runtime)
-    # Settings a developer's session may carry and a player's does not: the program
-    # runs with nothing forced.
-    for name in ("SDL_AUDIODRIVER", "PULSE_SERVER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
-        env.pop(name, None)
-    return env
-
-
 class Game:
     """One run of the program: its process, its main window and what it shows."""
 
     def __init__(self, display, program, folder, reader, log):
         self.display = display
-        self.process = subprocess.Popen([program], cwd=folder, env=qt_env(display),
+        self.process = subprocess.Popen([program], cwd=folder, env=display.player_env(),
                                         stdout=log, stderr=subprocess.STDOUT)
         self.screen = None
         self.reader = reader
@@ -122,13 +105,7 @@ class Game:
 
     def kill(self):
         # SIGTERM ends the game within milliseconds; SIGKILL only if it should not.
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=10)
+        stop(self.process, timeout=10)
 
 
 def new_game(game):
@@ -402,7 +379,7 @@ def main():
     try:
         launcher, program, sounds, wm_class = install(args, scratch)
         display = Display(scratch)
-        reader = NumberReader(qt_env(display), args.labelsheet, scratch)
+        reader = NumberReader(display.player_env(), args.labelsheet, scratch)
         with open(log_path, "w") as log:
             judged = check_playing(display, launcher, scratch, wm_class, reader, log)
             check_missing_click_sound(display, program, sounds, scratch, reader, log)

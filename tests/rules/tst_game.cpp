@@ -81,6 +81,41 @@ void take(Game &game, int block)
     game.takeTop(game.cellOf(block));
 }
 
+// A game of the game's own generator on a seed, past start-up and a new game.
+struct SeededGame
+{
+    Random random;
+    RecordingCues cues;
+    RecordingView view;
+    Game game{random, cues};
+
+    explicit SeededGame(std::uint32_t seed)
+        : random(seed)
+    {
+        game.setView(&view);
+        game.start();
+        game.newGame();
+    }
+};
+
+// The blocks the player sees, and those of them that keep the sum within the target.
+struct Choices
+{
+    std::vector<int> tops, safe;
+};
+
+Choices choices(const Game &game)
+{
+    Choices found;
+    for (int cell = 0; cell < 9; ++cell)
+        if (const int top = game.topBlockAt({cell % 3, cell / 3}); top >= 0) {
+            found.tops.push_back(top);
+            if (game.sum() + Game::blockValue(top) <= game.target())
+                found.safe.push_back(top);
+        }
+    return found;
+}
+
 using Cues_ = std::vector<std::string>;
 
 std::vector<int> oneDealOfBounds()
@@ -422,21 +457,12 @@ void TstGame::manySeedsKeepTheInvariants()
 {
     int taken = 0, hits = 0, overshoots = 0, gamesOver = 0;
     for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-        Random random(seed), hand(seed + 1000);
-        RecordingCues cues;
-        RecordingView view;
-        Game game(random, cues);
-        game.setView(&view);
-        game.start();
-        game.newGame();
+        SeededGame seeded(seed);
+        Game &game = seeded.game;
+        RecordingView &view = seeded.view;
+        Random hand(seed + 1000);
         for (int step = 0; step < 300; ++step) {
-            std::vector<int> tops, safe;
-            for (int cell = 0; cell < 9; ++cell)
-                if (const int top = game.topBlockAt({cell % 3, cell / 3}); top >= 0) {
-                    tops.push_back(top);
-                    if (game.sum() + Game::blockValue(top) <= game.target())
-                        safe.push_back(top);
-                }
+            const auto [tops, safe] = choices(game);
             if (view.gameOvers > 0) {
                 ++gamesOver;
                 view.gameOvers = 0;
@@ -557,13 +583,10 @@ void TstGame::everyLevelEnds()
 {
     int levels = 0, ranOut = 0;
     for (std::uint32_t seed = 1; levels < 100000; ++seed) {
-        Random random(seed), hand(seed + 5000);
-        RecordingCues cues;
-        RecordingView view;
-        Game game(random, cues);
-        game.setView(&view);
-        game.start();
-        game.newGame();
+        SeededGame seeded(seed);
+        Game &game = seeded.game;
+        RecordingView &view = seeded.view;
+        Random hand(seed + 5000);
         for (int level = 0; level < 200 && view.gameOvers == 0; ++level) {
             const std::int32_t number = game.level();
             int inPlay = 0;
@@ -572,13 +595,7 @@ void TstGame::everyLevelEnds()
             const std::size_t eventsBefore = view.events.size();
             for (int takes = 0; game.level() == number; ++takes) {
                 QVERIFY2(takes < inPlay, qPrintable(QStringLiteral("seed %1, level %2").arg(seed).arg(number)));
-                std::vector<int> tops, safe;
-                for (int cell = 0; cell < 9; ++cell)
-                    if (const int top = game.topBlockAt({cell % 3, cell / 3}); top >= 0) {
-                        tops.push_back(top);
-                        if (game.sum() + Game::blockValue(top) <= game.target())
-                            safe.push_back(top);
-                    }
+                const auto [tops, safe] = choices(game);
                 QVERIFY(!tops.empty());
                 const std::vector<int> &choice = safe.empty() ? tops : safe;
                 take(game, choice[hand.random(int(choice.size()))]);

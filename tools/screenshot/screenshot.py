@@ -26,19 +26,6 @@ TAKES = 2
 TIMEOUT = 30
 
 
-def player_env(display):
-    """The program as a player's session starts it, on this display: nothing of a
-    developer's own scaling, style or sound settings, and no session bus to start."""
-    runtime = os.path.join(display.workdir, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(display.env, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:",
-               XDG_RUNTIME_DIR=runtime)
-    for name in ("SDL_AUDIODRIVER", "PULSE_SERVER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
-        env.pop(name, None)
-    return env
-
-
 class Window:
     """The game's main window on the display: where its client area and cells are."""
 
@@ -113,7 +100,7 @@ def take(program, out):
         display = Display(workdir)
         try:
             with open(os.path.join(workdir, "game.log"), "w") as log:
-                process = subprocess.Popen([program], cwd=os.path.dirname(program), env=player_env(display),
+                process = subprocess.Popen([program], cwd=os.path.dirname(program), env=display.player_env(),
                                            stdout=log, stderr=subprocess.STDOUT)
                 try:
                     window = Window(display, process)

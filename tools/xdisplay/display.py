@@ -54,6 +54,21 @@ class Display:
         self.name = ":" + number
         self.env = dict(os.environ if env is None else env, DISPLAY=self.name)
 
+    def player_env(self):
+        """The program as a player's session starts it on this display: the real X window
+        at one scale, and sound as a machine without a sound card or server has it, so
+        the game finds no device and plays silently. No session bus: D-Bus would
+        otherwise try to start one through X and, failing, leak under LeakSanitizer."""
+        runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(self.env, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_RUNTIME_DIR=runtime)
+        # Settings a developer's session may carry and a player's does not: the program
+        # runs with nothing forced.
+        for name in ("SDL_AUDIODRIVER", "PULSE_SERVER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                     "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
+            env.pop(name, None)
+        return env
+
     def start_window_manager(self):
         """openbox, a standard window manager, running once it has claimed the screen."""
         home = os.path.join(self.workdir, "openbox-home-" + self.name.lstrip(":"))
