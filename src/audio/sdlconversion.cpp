@@ -88,14 +88,14 @@ public:
     bool isOpen() const { return m_stream != nullptr; }
     bool isFull() const { return m_done >= m_limit; }
 
-    bool open(const SDL_AudioSpec &spec)
+    bool open(const SDL_AudioSpec &format)
     {
-        m_stream.reset(m_sdl.NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, Mixer::rate));
+        m_stream.reset(m_sdl.NewAudioStream(format.format, format.channels, format.freq, AUDIO_S16SYS, 1, Mixer::rate));
         if (!m_stream)
             return false;
-        m_spec = spec;
-        m_frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-        const auto rate = std::uint64_t(spec.freq);
+        m_format = format;
+        m_frameBytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+        const auto rate = std::uint64_t(format.freq);
         // About 16,384 frames out of each put, so that what it makes stays small (at a
         // low rate one frame of the file becomes many), and at least one frame in.
         const std::uint64_t wanted
@@ -133,7 +133,7 @@ public:
     bool finish(std::size_t frames)
     {
         m_limit = std::min(m_limit, frames);
-        const std::vector<Uint8> silence(m_putBytes, m_spec.format == AUDIO_U8 ? 0x80 : 0);
+        const std::vector<Uint8> silence(m_putBytes, m_format.format == AUDIO_U8 ? 0x80 : 0);
         for (std::size_t padded = 0; padded < 8192 * m_frameBytes && !isFull(); padded += silence.size()) {
             if (!put(silence.data(), silence.size()))
                 return false;
@@ -171,7 +171,7 @@ private:
     Sound &m_sound;
     std::unique_ptr<SDL_AudioStream, decltype(SdlLibrary::FreeAudioStream)> m_stream;
     std::size_t m_limit;
-    SDL_AudioSpec m_spec{};
+    SDL_AudioSpec m_format{};
     std::size_t m_frameBytes = 0;
     std::size_t m_putBytes = 0;
     std::vector<Uint8> m_staged;
@@ -203,17 +203,17 @@ ConversionFault convertThroughSdl(const SdlLibrary &sdl, WaveSource &source, con
         SDL_RWops *pieceSource = file.open(sdl);
         if (!pieceSource)
             return ConversionFault::Unconvertible;
-        SDL_AudioSpec spec;
+        SDL_AudioSpec format;
         Uint8 *data = nullptr;
         Uint32 length = 0;
         // The checks passed, so what the loader still refuses lies in the details of a
         // format, such as ADPCM parameters that do not fit together.
-        if (!sdl.LoadWAV_RW(pieceSource, 1, &spec, &data, &length))
+        if (!sdl.LoadWAV_RW(pieceSource, 1, &format, &data, &length))
             return ConversionFault::Damaged;
         const std::unique_ptr<Uint8, decltype(sdl.FreeWAV)> decoded(data, sdl.FreeWAV);
-        if (!stream.isOpen() && !stream.open(spec))
+        if (!stream.isOpen() && !stream.open(format))
             return ConversionFault::Unconvertible;
-        const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+        const Uint32 frameBytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
         decodedFrames += length / frameBytes;
         if (!stream.put(data, length / frameBytes * frameBytes))
             return ConversionFault::Unconvertible;
