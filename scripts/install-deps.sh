@@ -16,6 +16,7 @@ play=(
     qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-qpa-plugins libgl-dev
     qt6-base-private-dev  # the accessibility bridge, to wake it for a screen reader started late
     libpulse-dev libsdl2-dev
+    libwayland-dev  # to ask a Wayland compositor whether it frames windows
     fonts-dejavu-core fonts-liberation
 )
 # The package needs no root to build (Rules-Requires-Root: no), so no fakeroot.
