@@ -1,3 +1,4 @@
+// The announcer's accessible interface, a notification, and the showing that makes it heard.
 #include "announcer.h"
 
 #include <QAccessibleWidget>

@@ -1,3 +1,4 @@
+// The board's keys, its focus ring, and what it tells assistive technology of its cells.
 #include "game/board.h"
 
 #include "boardaccessible.h"

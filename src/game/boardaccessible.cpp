@@ -1,3 +1,4 @@
+// The board's accessible interface and its nine cells, each pressed as Space presses it.
 #include "boardaccessible.h"
 
 #include "game/board.h"

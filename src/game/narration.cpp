@@ -1,3 +1,4 @@
+// The sentences said after each action, composed from the rules' events, the number first.
 #include "game/narration.h"
 
 #include "announcer.h"
@@ -13,6 +14,20 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("Narration", text);
+}
+
+// A level's end, said before the score it left.
+const char *howItEnded(GameView::LevelEnd::Outcome outcome)
+{
+    switch (outcome) {
+    case GameView::LevelEnd::Outcome::Met:
+        return QT_TRANSLATE_NOOP("Narration", "Osui %1");
+    case GameView::LevelEnd::Outcome::Passed:
+        return QT_TRANSLATE_NOOP("Narration", "Yli %1");
+    case GameView::LevelEnd::Outcome::RanOut:
+        break;
+    }
+    return QT_TRANSLATE_NOOP("Narration", "Tyhjeni %1");  // the blocks ran out
 }
 }  // namespace
 
@@ -144,10 +159,7 @@ QString Narration::levelSentences() const
 {
     QStringList ends;
     for (const GameView::LevelEnd &end : m_levelEnds) {
-        const char *how = end.outcome == GameView::LevelEnd::Outcome::Met      ? "Osui %1"
-                          : end.outcome == GameView::LevelEnd::Outcome::Passed ? "Yli %1"
-                                                                               : "Tyhjeni %1";
-        ends << QCoreApplication::translate("Narration", how).arg(spokenNumber(end.score));
+        ends << tr(howItEnded(end.outcome)).arg(spokenNumber(end.score));
     }
     QString said = ends.join(QStringLiteral(". "));
     if (m_gameOver || !m_dealt)

@@ -1,3 +1,4 @@
+// F10 on the window, and the armed menu bar drawn with its selected menu.
 #include "platform/menukeys.h"
 
 #include <QAccessibleActionInterface>
