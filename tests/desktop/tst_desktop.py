@@ -251,17 +251,29 @@ for (let i = 0; i < all.length; ++i) {
     const w = all[i];
     if (w.pid != PID)
         continue;
-    const g = w.frameGeometry, c = w.bufferGeometry;
+    const g = w.frameGeometry, c = w.bufferGeometry, r = workspace.clientArea(KWin.PlacementArea, w);
     found.push({title: w.caption, x11: w.windowId !== undefined, noBorder: w.noBorder, client: [c.x, c.y, c.width, c.height], maximizable: w.maximizable, minimizable: w.minimizable,
                 frame: [g.x, g.y, g.width, g.height], transientFor: w.transientFor ? w.transientFor.caption : null,
+                transient: w.transient, popup: !!w.popupWindow, stacking: w.stackingOrder,
+                room: [r.x, r.y, r.width, r.height],
                 desktopFile: w.desktopFileName, screen: w.screen, active: w.active});
 }
 report(found);
 """
 
 
+def kwin_all_windows(session, game):
+    return kwin_script(session, "kwin", KWIN_WINDOWS.replace("PID", str(game.process.pid)))[0]
+
+
 def kwin_windows(session, game):
-    return {w["title"]: w for w in kwin_script(session, "kwin", KWIN_WINDOWS.replace("PID", str(game.process.pid)))[0]}
+    """The game's windows by their titles, its menus left out."""
+    return {w["title"]: w for w in kwin_all_windows(session, game) if not w["popup"]}
+
+
+def kwin_menu(session, game):
+    """The frame of the game's open menu (a Wayland popup), or None."""
+    return next((w["frame"] for w in kwin_all_windows(session, game) if w["popup"]), None)
 
 
 def kwin_window(kwin, game, title):
@@ -354,35 +366,121 @@ def kwin_close(session, game, title):
         report(true);""")
 
 
+def kwin_wayland_about(session, game):
+    def opened():
+        game.expect_running()
+        return kwin_windows(session, game).get(ABOUT)
+    return wait_for("the about box", opened, CHANGE_TIMEOUT)
+
+
+def kwin_wayland_about_by_keys(session, kwin, game):
+    """"Tietoja" by the keyboard: a lone Alt arms the menu bar, Right selects "Ohje",
+    Return opens it and Return again takes its one item. (Right from the open
+    "Tiedosto" would close both menus here: KWin gives the keyboard to the open menu
+    as the key is pressed, and Qt 6.4, taking that in once it has swapped the menus,
+    finds the keyboard on no window of its own.) Gives the box, and where "Ohje" lies
+    on the menu bar, from where KWin saw its menu open."""
+    for key in ("Alt", "Right", "Return"):
+        kwin.input.key(key)
+    menu = wait_for('the "Ohje" menu', lambda: kwin_menu(session, game), CHANGE_TIMEOUT)
+    kwin.input.key("Return")
+    box = kwin_wayland_about(session, game)
+    return box, menu[0] - kwin_windows(session, game)[MAIN]["client"][0]
+
+
+def kwin_wayland_about_by_mouse(session, kwin, game, ohje):
+    """"Tietoja" by the mouse: "Ohje" clicked on the menu bar, ohje pixels along it,
+    then its one item."""
+    x, y = kwin_windows(session, game)[MAIN]["client"][:2]
+    kwin.input.click(x + ohje + 10, y + 8)  # the menu bar's row, at the top of the window's own surface
+    menu = wait_for('the "Ohje" menu', lambda: kwin_menu(session, game), CHANGE_TIMEOUT)
+    kwin.input.click(menu[0] + menu[2] // 2, menu[1] + menu[3] // 2)
+    return kwin_wayland_about(session, game)
+
+
+def expect_kwin_wayland_frame(seen, what):
+    """KWin's title bar above the window's own surface (Qt's own would lie inside it),
+    and no maximise."""
+    frame, client = seen["frame"], seen["client"]
+    expect(not seen["x11"], f"{what} runs on XWayland under KWin, which frames Wayland windows itself")
+    expect(not seen["noBorder"] and client[1] > frame[1] and frame[3] > client[3],
+           f"KWin put no title bar on {what}: frame {frame}, client {client}")
+    expect(not seen["maximizable"], f"KWin lets {what} be maximised")
+
+
+def expect_kwin_wayland_dialog(session, game, box, screen):
+    """The about box as the main window's dialog, centred over it on its output."""
+    expect_kwin_wayland_frame(box, "the about box")
+    expect(box["transient"] and box["transientFor"] == MAIN,
+           f"KWin has the about box transient ({box['transient']}) for {box['transientFor']}")
+    expect(box["screen"] == screen, f"the about box is on output {box['screen']}, the game on {screen}")
+    expect_centred(f"the about box over the game on output {screen}", lambda: (
+        kwin_windows(session, game)[ABOUT]["frame"], kwin_windows(session, game)[MAIN]["frame"]))
+    main = kwin_windows(session, game)[MAIN]
+    expect(box["stacking"] > main["stacking"], "the about box lies under the game")
+    print(f"kwin_wayland: the about box {box['frame']} around {box['client']}, transient for "
+          f"{box['transientFor']}, output {box['screen']}, minimisable {box['minimizable']}", flush=True)
+
+
 def check_kwin_wayland(program, scratch, log):
-    """The game stays a Wayland client, as KWin frames Wayland windows itself. Only
-    the main window: input reaches a Wayland window only through its compositor, and
-    KWin's fake input, once a menu is open, reaches no other surface than the menu."""
+    """The game stays a Wayland client, as KWin frames Wayland windows itself, on two
+    outputs side by side; the about box is opened by the keyboard on the first and by
+    the mouse on the second, both KWin's fake input."""
     session = Session(scratch)
+    kwin = None
     try:
-        kwin = KWinWayland(session)
-        room = (0, 0, 1280, 800)
+        kwin = KWinWayland(session, outputs=2)
         game = Game(program, kwin.env, log)
         try:
             def known():
                 game.expect_running()
                 return kwin_windows(session, game).get(MAIN)
             seen = wait_for("KWin to know the game's window", known, WINDOW_TIMEOUT)
-            expect(not seen["x11"], "the game runs on XWayland under KWin, which frames Wayland windows itself")
-            frame, client = seen["frame"], seen["client"]
-            # KWin's title bar above the window's own surface; Qt's own would lie inside it.
-            expect(not seen["noBorder"] and client[1] > frame[1] and frame[3] > client[3],
-                   f"KWin put no title bar on the game's window: frame {frame}, client {client}")
-            expect(not seen["maximizable"], "KWin lets the game's window be maximised")
+            expect_kwin_wayland_frame(seen, "the game's window")
             expect(seen["desktopFile"] == "vormat", f"KWin matches the game's window to {seen['desktopFile']!r}")
-            expect_centred("the game's window", lambda: (known()["frame"], room))
+            # KWin places a new window on the output under the pointer, which starts in
+            # the middle of the first.
+            first = seen["screen"]
+            expect_centred(f"the game's window on output {first}", lambda: (known()["frame"], known()["room"]))
+            print(f"kwin_wayland: a Wayland client in KWin's frame {seen['frame']} around {seen['client']}, "
+                  f"minimisable {seen['minimizable']}", flush=True)
+
+            box, ohje = kwin_wayland_about_by_keys(session, kwin, game)
+            expect_kwin_wayland_dialog(session, game, box, first)
+            # A click on the game, beside the box over its middle, leaves the box over it.
+            x, y, _, height = kwin_windows(session, game)[MAIN]["client"]
+            kwin.input.click(x + 10, y + height - 10)
+            wait_for("the game to be the active window", lambda: known()["active"], CHANGE_TIMEOUT)
+            expect(kwin_windows(session, game)[ABOUT]["stacking"] > known()["stacking"],
+                   "a click on the game hid the about box behind it")
+            # "SELVÄ!" only hides the box.
+            x, y = kwin_windows(session, game)[ABOUT]["client"][:2]
+            kwin.input.click(x + OK_BUTTON[0], y + OK_BUTTON[1])
+            wait_for("the about box to close", lambda: ABOUT not in kwin_windows(session, game), CHANGE_TIMEOUT)
+
+            # Sent to the other output, as KWin's "Window to Next Screen" sends it, the
+            # game takes its box along there.
+            other = 1 - first
+            kwin_script(session, "kwin", f"""
+                const all = workspace.clientList();
+                for (let i = 0; i < all.length; ++i)
+                    if (all[i].pid == {game.process.pid} && all[i].caption == "{MAIN}")
+                        workspace.sendClientToScreen(all[i], {other});
+                report(true);""")
+            wait_for(f"the game on output {other}", lambda: known()["screen"] == other, CHANGE_TIMEOUT)
+            box = kwin_wayland_about_by_mouse(session, kwin, game, ohje)
+            expect_kwin_wayland_dialog(session, game, box, other)
+
+            # The title bar's close, as KWin does it, with the box open ends the program.
             kwin_close(session, game, MAIN)
             game.expect_ends_on_close("closing the game's window")
-            print(f"kwin_wayland: a Wayland client in KWin's frame {frame} around {client}, "
-                  f"minimisable {seen['minimizable']}, gone when closed", flush=True)
+            print("kwin_wayland: KWin's frames, centred, the box the game's dialog on either output, "
+                  "gone with it", flush=True)
         finally:
             game.kill()
     finally:
+        if kwin is not None:
+            kwin.close()
         session.close()
 
 

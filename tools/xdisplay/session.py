@@ -11,7 +11,10 @@ import os
 import re
 import shutil
 import signal
+import socket
+import struct
 import subprocess
+import sys
 import time
 
 from .display import Display
@@ -257,14 +260,16 @@ class KWinX11:
 
 
 class KWinWayland:
-    """KWin as Plasma's Wayland session runs it, on a virtual output, with XWayland.
-    Debian installs kwin_wayland with a file capability (to raise its own scheduling
-    priority and limits), which a machine whose capability bounding set lacks it
-    refuses to execute at all; there it runs as a plain copy, as it does for a user
-    whose kernel grants no capabilities, and otherwise alike."""
+    """KWin as Plasma's Wayland session runs it, on virtual outputs side by side, with
+    XWayland, and a mouse plugged in (input). Debian installs kwin_wayland with a file
+    capability (to raise its own scheduling priority and limits), which a machine
+    whose capability bounding set lacks it refuses to execute at all; there it runs as
+    a plain copy, as it does for a user whose kernel grants no capabilities, and
+    otherwise alike."""
 
-    def __init__(self, session, size="1280x800"):
+    def __init__(self, session, size="1280x800", outputs=1):
         self.session = session
+        self.input = None
         program = shutil.which("kwin_wayland")
         try:
             refused = subprocess.run([program, "--version"], env=session.env, capture_output=True,
@@ -276,22 +281,147 @@ class KWinWayland:
             os.makedirs(os.path.dirname(copy), exist_ok=True)
             shutil.copy(program, copy)  # the copy carries no capability
             program = copy
+        FakeInput.allow(session)
         width, height = size.split("x")
         self.env = dict(session.env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE",
                         KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5")
         self.process = session.start([program, "--virtual", "--width", width, "--height", height,
-                                      "--xwayland", "--socket", "wayland-vormat"], "kwin", env=self.env)
+                                      "--output-count", str(outputs), "--xwayland", "--socket", "wayland-vormat"],
+                                     "kwin", env=self.env)
         wait_for("KWin to start", self._ready, START_TIMEOUT, interval=0.2)
         self.env["WAYLAND_DISPLAY"] = "wayland-vormat"
         # KWin hands its XWayland display to what it starts; the tests find it on the
         # XWayland it started.
         self.env["DISPLAY"] = wait_for("KWin's XWayland", lambda: _xwayland_display_of(self.process.pid), 20)
+        self.input = FakeInput(os.path.join(session.runtime, "wayland-vormat"))
 
     def _ready(self):
         if self.process.poll() is not None:
             raise Failure(f"kwin_wayland ended with status {self.process.returncode}:\n"
                           + self.session.log("kwin")[-3000:])
         return os.path.exists(os.path.join(self.session.runtime, "wayland-vormat")) and kwin_answers(self.session.env)
+
+    def close(self):
+        if self.input is not None:
+            self.input.close()
+
+
+class FakeInput:
+    """A mouse and a keyboard for KWin's Wayland session: KWin's fake input
+    (org_kde_kwin_fake_input), the way Plasma's remote-input tools move its pointer
+    and type, spoken here on the Wayland socket itself. KWin offers that interface
+    only to a program whose desktop entry asks for it, as an installed remote-input
+    tool's entry does. The headless KWin's seat has a pointer only while such a
+    device is connected, so this one stays connected for the session, as a mouse
+    stays plugged in: a device per action takes the pointer away from the game
+    between the actions."""
+
+    INTERFACE = "org_kde_kwin_fake_input"
+    BUTTON_LEFT = 0x110  # BTN_LEFT, as the kernel numbers it
+    KEYS = {"Alt": 56, "Return": 28, "Right": 106}  # KEY_LEFTALT, KEY_ENTER, KEY_RIGHT
+    TIMEOUT = 20  # KWin's answer on a loaded machine
+
+    @staticmethod
+    def allow(session):
+        """The desktop entry that lets this program, the Python running the tests, use
+        KWin's fake input: in the session's own data folder, read by KWin as it is."""
+        applications = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, "vormat-tests-input.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Vormat's tests\nNoDisplay=true\n"
+                        f"Exec={os.path.realpath(sys.executable)}\n"
+                        f"X-KDE-Wayland-Interfaces={FakeInput.INTERFACE}\n")
+
+    def __init__(self, path):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.settimeout(self.TIMEOUT)
+        self.socket.connect(path)
+        self.last_id, self.unread = 1, b""  # wl_display is object 1
+        registry = self._new_id()
+        self._send(1, 1, ("u", registry))  # wl_display.get_registry
+        offered = {}
+        for sender, opcode, body in self._roundtrip():
+            if sender == registry and opcode == 0:  # wl_registry.global(name, interface, version)
+                interface, after = _wayland_string(body, 4)
+                offered[interface] = struct.unpack_from("=I", body)[0], struct.unpack_from("=I", body, after)[0]
+        expect(self.INTERFACE in offered, f"KWin does not offer its fake input ({self.INTERFACE}) to the tests")
+        name, version = offered[self.INTERFACE]
+        expect(version >= 4, f"KWin's fake input is version {version}, without absolute motion or keys")
+        self.device = self._new_id()
+        self._send(registry, 0, ("u", name), ("s", self.INTERFACE), ("u", 4), ("u", self.device))  # bind
+        self._send(self.device, 0, ("s", "Vormat's tests"), ("s", "to play the game as a player does"))
+        self._roundtrip()
+
+    def _new_id(self):
+        self.last_id += 1
+        return self.last_id
+
+    def _send(self, target, opcode, *args):
+        body = b""
+        for kind, value in args:
+            if kind == "s":
+                text = value.encode() + b"\0"
+                body += struct.pack("=I", len(text)) + text + b"\0" * (-len(text) % 4)
+            else:  # "u" a number, "f" Wayland's fixed point, 24.8
+                body += struct.pack("=i", round(value * 256)) if kind == "f" else struct.pack("=I", value)
+        self.socket.sendall(struct.pack("=II", target, (8 + len(body)) << 16 | opcode) + body)
+
+    def _roundtrip(self):
+        """The events KWin sent until it answered a sync, once it has handled every
+        request before it."""
+        done = self._new_id()
+        self._send(1, 0, ("u", done))  # wl_display.sync
+        events = []
+        while True:
+            while len(self.unread) >= 8:
+                sender, word = struct.unpack_from("=II", self.unread)
+                if len(self.unread) < word >> 16:
+                    break
+                body, self.unread = self.unread[8:word >> 16], self.unread[word >> 16:]
+                if sender == 1 and word & 0xFFFF == 0:  # wl_display.error(object, code, message)
+                    raise Failure("KWin refused the fake input: " + _wayland_string(body, 8)[0])
+                if sender == done:
+                    return events
+                events.append((sender, word & 0xFFFF, body))
+            try:
+                chunk = self.socket.recv(65536)
+            except socket.timeout:
+                raise Failure(f"KWin did not answer the fake input within {self.TIMEOUT} s") from None
+            if not chunk:
+                raise Failure("KWin closed the fake input's connection")
+            self.unread += chunk
+
+    def move(self, x, y):
+        self._send(self.device, 9, ("f", x), ("f", y))  # pointer_motion_absolute
+        self._roundtrip()
+
+    def button(self, pressed):
+        self._send(self.device, 2, ("u", self.BUTTON_LEFT), ("u", 1 if pressed else 0))
+        self._roundtrip()
+
+    def click(self, x, y):
+        """Moves there, and presses and releases at a person's pace."""
+        self.move(x, y)
+        time.sleep(0.05)
+        self.button(True)
+        time.sleep(0.08)
+        self.button(False)
+
+    def key(self, name):
+        """One key pressed and released, by its name in KEYS."""
+        for state in (1, 0):
+            self._send(self.device, 10, ("u", self.KEYS[name]), ("u", state))  # keyboard_key
+            self._roundtrip()
+            time.sleep(0.05)
+
+    def close(self):
+        self.socket.close()
+
+
+def _wayland_string(body, at):
+    """A string of a Wayland message at offset at, and the offset after it."""
+    length = struct.unpack_from("=I", body, at)[0]
+    return body[at + 4:at + 4 + length - 1].decode(errors="replace"), at + 4 + length + -length % 4
 
 
 def _xwayland_display_of(parent):
